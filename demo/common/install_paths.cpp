@@ -1,0 +1,98 @@
+#include "demo/common/install_paths.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "payload/workpath.h"
+
+bool CopyPathText(char* out, const char* text) {
+  size_t length = std::strlen(text);
+  if (length >= kPathCapacity) {
+    out[0] = 0;
+    return false;
+  }
+  std::memcpy(out, text, length + 1);
+  return true;
+}
+
+bool JoinPath(char* out, const char* folder, const char* name) {
+  size_t folderLength = std::strlen(folder);
+  bool needsSeparator = folderLength > 0 && folder[folderLength - 1] != '\\';
+  size_t total = folderLength + (needsSeparator ? 1 : 0) + std::strlen(name);
+  if (total >= kPathCapacity) {
+    out[0] = 0;
+    return false;
+  }
+  // folder may be out itself, so move it first.
+  std::memmove(out, folder, folderLength);
+  size_t at = folderLength;
+  if (needsSeparator) out[at++] = '\\';
+  std::strcpy(out + at, name);
+  return true;
+}
+
+const char* FileNamePart(const char* path) {
+  const char* slash = std::strrchr(path, '\\');
+  return slash ? slash + 1 : path;
+}
+
+void ParentFolder(const char* path, char* out) {
+  const char* slash = std::strrchr(path, '\\');
+  size_t length = slash ? static_cast<size_t>(slash - path) : 0;
+  if (length >= kPathCapacity) length = kPathCapacity - 1;
+  std::memmove(out, path, length);
+  out[length] = 0;
+}
+
+void StripTrailingBackslashes(char* path) {
+  size_t length = std::strlen(path);
+  while (length > 0 && path[length - 1] == '\\') {
+    // "C:\" is a folder of its own; "C:" would mean the drive's current folder.
+    if (length == 3 && path[1] == ':') break;
+    path[--length] = 0;
+  }
+}
+
+bool SameText(const char* a, const char* b) {
+  return lstrcmpiA(a, b) == 0;
+}
+
+bool SameFolder(const char* a, const char* b) {
+  char left[kPathCapacity];
+  char right[kPathCapacity];
+  if (!CopyPathText(left, a) || !CopyPathText(right, b)) return false;
+  StripTrailingBackslashes(left);
+  StripTrailingBackslashes(right);
+  return left[0] != 0 && SameText(left, right);
+}
+
+bool EndsWithText(const char* text, const char* suffix) {
+  size_t textLength = std::strlen(text);
+  size_t suffixLength = std::strlen(suffix);
+  return textLength >= suffixLength && SameText(text + textLength - suffixLength, suffix);
+}
+
+bool ReadWorkFolder(const char* installDir, char* workDir, char* rawText) {
+  workDir[0] = 0;
+  if (rawText) rawText[0] = 0;
+  char path[kPathCapacity];
+  if (!JoinPath(path, installDir, "workpath")) return false;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // One byte more than a valid text may have, to tell a long file from a full one.
+  char text[kPathCapacity + 1];
+  DWORD got = 0;
+  BOOL read = ReadFile(file, text, kPathCapacity, &got, NULL);
+  CloseHandle(file);
+  if (!read || got == 0 || got >= kPathCapacity) return false;
+  text[got] = 0;
+  // The installer writes no terminator; a zero inside would hide the rest.
+  if (std::strlen(text) != got) return false;
+  // The shared rule cuts a result that does not fit; a cut folder is not ours.
+  if (text[0] == '.' && std::strlen(installDir) + got - 1 >= kPathCapacity) return false;
+  if (rawText) std::memcpy(rawText, text, got + 1);
+  ResolveWorkpathText(installDir, text, workDir);
+  return workDir[0] != 0;
+}

@@ -1,0 +1,161 @@
+// The second page, for Install and Repair: the install and work folders and
+// the shortcut choices. "Далее >" creates both folders before it goes on.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <fstream>
+
+#include "pages/pages.h"
+#include "payload/directory.h"
+#include "payload/folder_room.h"
+#include "payload/workpath.h"
+#include "shell/path_text.h"
+#include "shell/state.h"
+
+namespace {
+
+const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
+
+// Reads the workpath file of the installation in g_installDir into
+// g_workDir, at most 259 characters; a file that cannot be opened leaves
+// g_workDir as it is.
+void ReadWorkpathFile() {
+  char name[MAX_PATH];
+  CopyPath(name, g_installDir);
+  AppendPath(name, "\\workpath");
+  std::ifstream file(name);
+  if (!file.is_open()) return;
+  file.seekg(0, std::ios::end);
+  std::streamoff length = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (length < 0) length = 0;
+  if (length > MAX_PATH - 1) length = MAX_PATH - 1;
+  file.read(g_workDir, length);
+  g_workDir[file.gcount()] = 0;
+}
+
+// Puts an environment variable's folder, followed by the maker's suffix,
+// into the buffer. A variable that is missing or too long would otherwise
+// leave a bare "\Orvelstane\Vantorel", a folder at the root of whatever
+// drive is current; the platform's own folder for the same purpose stands in.
+void DefaultFolder(char* folder, const char* variable, int shellFolder) {
+  DWORD length = GetEnvironmentVariableA(variable, folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    folder[0] = 0;
+    if (SHGetFolderPathA(NULL, shellFolder, NULL, SHGFP_TYPE_CURRENT, folder) != S_OK) folder[0] = 0;
+  }
+  if (folder[0]) AppendPath(folder, kFolderSuffix);
+}
+
+void InitPage(HWND page) {
+  g_wndPos.RestorePlacement(page);
+  if (g_mode.repair) {
+    ReadWorkpathFile();
+    EnableWindow(GetDlgItem(page, 1015), FALSE);
+    EnableWindow(GetDlgItem(page, 1014), FALSE);
+  }
+  if (g_mode.install) {
+    SendDlgItemMessageA(page, 1019, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(page, 1020, BM_SETCHECK, BST_CHECKED, 0);
+    DefaultFolder(g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
+    SetDlgItemTextA(page, 1015, g_installDir);
+  }
+  if (g_workDir[0] == 0) {
+    if (IsVistaOrLater())
+      DefaultFolder(g_workDir, "ALLUSERSPROFILE", CSIDL_COMMON_APPDATA);
+    else
+      CopyPath(g_workDir, g_installDir);
+  } else if (g_workDir[0] == '.') {
+    char folder[MAX_PATH];
+    ResolveWorkpathText(g_installDir, g_workDir, folder);
+    CopyPath(g_workDir, folder);
+  }
+  SetDlgItemTextA(page, 1015, g_installDir);
+  SetDlgItemTextA(page, 1023, g_workDir);
+}
+
+void Browse(HWND page, bool installFolder) {
+  IMalloc* allocator = NULL;
+  if (CoInitializeEx(NULL, COINIT_APARTMENTTHREADED) != S_OK || FAILED(SHGetMalloc(&allocator))) {
+    MessageBoxA(NULL, "Error opening browse window", kErrorCaption, MB_OK);
+    CoUninitialize();
+    return;
+  }
+  // The browser writes the chosen folder's display name ("Data", not a
+  // path) into this buffer; it must not land in the folder texts, where a
+  // later page would take it for a folder relative to the current one.
+  char displayName[MAX_PATH] = "";
+  BROWSEINFOA info = {};
+  info.hwndOwner = page;
+  info.pszDisplayName = displayName;
+  info.lpszTitle = installFolder ? "Укажите директорию для установки" : "Укажите рабочую директорию";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_RETURNFSANCESTORS;
+  LPITEMIDLIST item = SHBrowseForFolderA(&info);
+  if (item) {
+    char folder[MAX_PATH];
+    if (SHGetPathFromIDListA(item, folder)) {
+      AppendPath(folder, kFolderSuffix);
+      if (installFolder) SetDlgItemTextA(page, 1015, folder);
+      SetDlgItemTextA(page, 1023, folder);
+    }
+    allocator->Free(item);
+  }
+  allocator->Release();
+  CoUninitialize();
+}
+
+void GoOn(HWND page) {
+  SendDlgItemMessageA(page, 1015, WM_GETTEXT, MAX_PATH, (LPARAM)g_installDir);
+  SendDlgItemMessageA(page, 1023, WM_GETTEXT, MAX_PATH, (LPARAM)g_workDir);
+  if (!TargetFoldersFit(page, g_installDir, g_workDir, g_mode.install)) return;
+  if (!EnsureDirectoryPath(page, g_installDir, false)) return;
+  if (!EnsureDirectoryPath(page, g_workDir, true)) return;
+  g_wndPos.SavePlacement(page);
+  g_wantDesktopLink = SendDlgItemMessageA(page, 1019, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  g_wantProgramsLink = SendDlgItemMessageA(page, 1020, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  OpenNextPage(page, 107, ProgressDlgProc);
+}
+
+void GoBack(HWND page) {
+  HWND modePage = GetParent(page);
+  ShowWindow(page, SW_HIDE);
+  ShowWindow(modePage, SW_SHOW);
+  SetFocus(modePage);
+  UpdateWindow(modePage);
+  // The page is only hidden, never destroyed; the next forward step from the
+  // mode page makes a new one.
+  SendMessageA(page, WM_DESTROY, 0, 0);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK FolderDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitPage(page);
+      return TRUE;
+    case WM_CLOSE:
+      ForwardClose(page);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case 1014:
+          Browse(page, true);
+          return FALSE;
+        case 1022:
+          Browse(page, false);
+          return FALSE;
+        case 1030:
+          GoOn(page);
+          return TRUE;
+        case 3:
+          GoBack(page);
+          return FALSE;
+        case 1029:
+          SendMessageA(page, WM_CLOSE, 0, 0);
+          return FALSE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}

@@ -1,0 +1,119 @@
+// The first page: the choice of Install, Run without installing, Repair or
+// Remove. Repair and Remove are offered only when an earlier installation
+// left its uninstall entry.
+#include <windows.h>
+
+#include <cstring>
+
+#include "pages/pages.h"
+#include "payload/folder_room.h"
+#include "shell/path_text.h"
+#include "shell/state.h"
+
+namespace {
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+
+// The install folder found in the uninstall entry. The Install route puts
+// its default into g_installDir; after "< Назад" Repair and Remove must
+// still act on the registered installation, not on that default.
+char g_registeredInstallDir[MAX_PATH];
+
+// Reads "InstallLocation" into g_installDir. RegQueryValueEx does not
+// terminate what it reads, and the value may be anything a user or another
+// program stored, so only a terminated, non-empty text of 259 characters at
+// most counts; anything else is no installation.
+bool ReadInstallLocation() {
+  HKEY key;
+  REGSAM access = KEY_READ | (g_is64BitOs ? KEY_WOW64_64KEY : 0);
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, access, &key) != ERROR_SUCCESS) return false;
+  char text[MAX_PATH + 1];
+  DWORD type = 0;
+  DWORD bytes = MAX_PATH;
+  LONG status = RegQueryValueExA(key, "InstallLocation", NULL, &type, (BYTE*)text, &bytes);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ || bytes == 0) return false;
+  text[bytes] = 0;
+  size_t length = strnlen(text, bytes);
+  if (length == 0 || length > MAX_PATH - 1) return false;
+  CopyPath(g_installDir, text);
+  CopyPath(g_registeredInstallDir, text);
+  return true;
+}
+
+void StartUninstaller(HWND page) {
+  CopyPath(g_installDir, g_registeredInstallDir);
+  StartProgram(page, g_installDir, "\\Uninstall.exe", "Не удалось запустить Uninstall.exe");
+  SendMessageA(page, WM_CLOSE, 0, 0);
+}
+
+void OpenFolderPage(HWND page) {
+  if (g_mode.repair) {
+    CopyPath(g_installDir, g_registeredInstallDir);
+    // The work folder of a repair comes from the installation's workpath
+    // file, or the default, never from an earlier visit to the folder page.
+    g_workDir[0] = 0;
+  }
+  g_wndPos.SavePlacement(page);
+  OpenNextPage(page, 106, FolderDlgProc);
+}
+
+void RunWithoutInstalling(HWND page) {
+  // A missing or overlong TEMP must not leave g_installDir as it was: that
+  // may be an installed program's folder, which Run would then write into.
+  DWORD length = GetEnvironmentVariableA("TEMP", g_installDir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    g_installDir[0] = 0;
+    length = GetTempPathA(MAX_PATH, g_installDir);
+    if (length == 0 || length >= MAX_PATH) g_installDir[0] = 0;
+    while (length > 0 && g_installDir[length - 1] == '\\') g_installDir[--length] = 0;
+  }
+  AppendPath(g_installDir, "\\Orvelstane\\Vantorel_Temp");
+  CopyPath(g_workDir, g_installDir);
+  if (!TargetFoldersFit(page, g_installDir, g_workDir, false)) return;
+  OpenNextPage(page, 107, ProgressDlgProc);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ModeDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      g_wndPos.RestorePlacement(page);
+      if (!ReadInstallLocation()) {
+        g_installDir[0] = 0;
+        EnableWindow(GetDlgItem(page, 1005), FALSE);
+        EnableWindow(GetDlgItem(page, 1007), FALSE);
+      }
+      SendDlgItemMessageA(page, 1003, BM_SETCHECK, BST_CHECKED, 0);
+      return TRUE;
+    case WM_CLOSE:
+      ForwardClose(page);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case 1003:
+          g_mode = kModeInstall;
+          return TRUE;
+        case 1004:
+          g_mode = kModeRunOnly;
+          return TRUE;
+        case 1005:
+          g_mode = kModeRepair;
+          return TRUE;
+        case 1007:
+          g_mode = kModeUninstall;
+          return TRUE;
+        case 1031:
+          SendMessageA(page, WM_CLOSE, 0, 0);
+          return TRUE;
+        case 1032:
+          if (g_mode.uninstall) StartUninstaller(page);
+          if (g_mode.install || g_mode.repair) OpenFolderPage(page);
+          if (g_mode.runOnly) RunWithoutInstalling(page);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}

@@ -1,0 +1,21 @@
+#include "pages/pages.h"
+
+#include "shell/state.h"
+
+const char kErrorCaption[] = "Ошибка";
+const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
+
+bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
+  HWND next = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(templateId), page, procedure, 0);
+  if (!next) {
+    MessageBoxA(page, kPageOpenFailedText, kErrorCaption, MB_OK);
+    return false;
+  }
+  ShowWindow(page, SW_HIDE);
+  ShowWindow(next, SW_SHOW);
+  return true;
+}
+
+void ForwardClose(HWND page) {
+  SendMessageA(GetParent(page), WM_CLOSE, (WPARAM)page, 0);
+}

@@ -1,0 +1,29 @@
+// The three wizard pages, each a modeless dialog with one procedure, and
+// what they share.
+#pragma once
+
+#include <windows.h>
+
+extern const char kErrorCaption[];
+extern const char kPageOpenFailedText[];
+
+INT_PTR CALLBACK ModeDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FolderDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The English text for a WinExec result of 31 or less.
+const char* LaunchFailureText(UINT result);
+
+// Starts "<folder><programName>" with WinExec, the path in quotes; on failure
+// shows the launch-failure text under the caption. A path that would not fit
+// its buffer is never started cut: it counts as a missing file.
+void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption);
+
+// Creates the next page from its template, owned by this page, hides this
+// page and shows the new one. When the page cannot be created this page
+// stays shown and the user is told; returns false then.
+bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
+
+// Answers a page's WM_CLOSE: the request climbs to the owner window, which
+// ends the process.
+void ForwardClose(HWND page);

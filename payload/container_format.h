@@ -1,0 +1,58 @@
+// The layout of a payload container, shared by the installer (which reads
+// containers from its own resources) and the host packing tool (which writes
+// them). Plain C++ with fixed-width types, so that it compiles on both sides.
+//
+//   offset 0               uint32 count
+//   offset 4               count PayloadEntry records, 528 bytes each
+//   offset 4 + 528*count   the files' bytes, in directory order, no gaps
+//
+// All integers are little-endian; both sides of this project are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+const uint32_t kPayloadTextBytes = 260;  // a text field holds 259 characters
+const uint32_t kPayloadCountBytes = 4;
+
+#pragma pack(push, 1)
+struct PayloadEntry {
+  char sourcePath[kPayloadTextBytes];   // absolute path on the packing machine
+  char relativeDir[kPayloadTextBytes];  // "\" or "\dir\" or "\dir\sub\"
+  uint64_t size;                        // length of the file's data
+};
+#pragma pack(pop)
+
+static_assert(sizeof(PayloadEntry) == 528, "PayloadEntry is 528 bytes");
+static_assert(offsetof(PayloadEntry, sourcePath) == 0, "sourcePath at 0");
+static_assert(offsetof(PayloadEntry, relativeDir) == 260, "relativeDir at 260");
+static_assert(offsetof(PayloadEntry, size) == 520, "size at 520");
+
+const uint32_t kPayloadEntryBytes = sizeof(PayloadEntry);
+
+inline uint32_t PayloadCount(const void* container) {
+  const unsigned char* p = static_cast<const unsigned char*>(container);
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The directory starts right after the count; it is not aligned, so entries
+// are read by copying.
+inline void PayloadReadEntry(const void* container, uint32_t index, PayloadEntry* entry) {
+  std::memcpy(entry, static_cast<const unsigned char*>(container) + kPayloadCountBytes +
+                         size_t(index) * kPayloadEntryBytes,
+              kPayloadEntryBytes);
+}
+
+inline size_t PayloadDataOffset(uint32_t count) {
+  return kPayloadCountBytes + size_t(count) * kPayloadEntryBytes;
+}
+
+// The file name is the text after the last backslash of sourcePath, as
+// PathStripPathA leaves it.
+inline const char* PayloadFileName(const PayloadEntry& entry) {
+  const char* name = entry.sourcePath;
+  for (const char* p = entry.sourcePath; *p && p < entry.sourcePath + kPayloadTextBytes; ++p)
+    if (*p == '\\') name = p + 1;
+  return name;
+}

@@ -1,0 +1,102 @@
+#include "payload/directory.h"
+
+#include "shell/path_text.h"
+
+namespace {
+
+// Room for the longest path and the longest reason after it.
+const int kMessageBytes = MAX_PATH + 64;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool CreateOne(const char* path, bool shared) {
+  return shared ? CreateSharedDirectory(path) : CreateDirectoryA(path, NULL) != FALSE;
+}
+
+const char* ReasonFor(DWORD error) {
+  switch (error) {
+    case ERROR_PATH_NOT_FOUND:
+      return "\nНевозможно создать указанную директорию, неизвестный путь";
+    case ERROR_ACCESS_DENIED:
+      return "\nНевозможно создать указанную директорию, нет прав";
+  }
+  return "\nНевозможно создать указанную директорию";
+}
+
+}  // namespace
+
+bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
+  int n = lstrlenA(path);
+  while (n > 0 && IsSeparator(path[n - 1])) path[--n] = 0;
+
+  char working[kMessageBytes];
+  int length = 0;
+  bool separatorSeen = false;
+  for (int i = 0; i < n; ++i) {
+    if (path[i] == '/') path[i] = '\\';
+    if (path[i] == '\\') {
+      // The text before the first separator is a drive (or nothing) and is
+      // never created by itself; every later prefix is, and only the last
+      // creation's result counts.
+      if (separatorSeen) {
+        working[length] = 0;
+        CreateOne(working, shared);
+      }
+      separatorSeen = true;
+    }
+    working[length++] = path[i];
+  }
+  working[length] = 0;
+
+  if (CreateOne(working, shared)) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return true;
+  if (owner) {
+    lstrcatA(working, ReasonFor(error));
+    MessageBoxA(owner, working, "Ошибка", MB_OK);
+  }
+  return false;
+}
+
+DWORD MergeUsersGrant(PACL present, PACL* merged) {
+  *merged = NULL;
+  PSID users = NULL;
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0,
+                                0, 0, 0, &users))
+    return GetLastError();
+  EXPLICIT_ACCESS_A grant = {};
+  grant.grfAccessPermissions = GENERIC_ALL;
+  grant.grfAccessMode = GRANT_ACCESS;
+  grant.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+  grant.Trustee.pMultipleTrustee = NULL;
+  grant.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
+  grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  grant.Trustee.TrusteeType = TRUSTEE_IS_GROUP;
+  grant.Trustee.ptstrName = (LPSTR)users;
+  DWORD status = SetEntriesInAclA(1, &grant, present, merged);
+  FreeSid(users);
+  return status;
+}
+
+bool CreateSharedDirectory(const char* path) {
+  if (!CreateDirectoryA(path, NULL)) return false;
+  HANDLE folder = CreateFileA(path, WRITE_DAC | READ_CONTROL, 0, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              NULL);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  // The grant is added to what the folder inherited, not put in its place.
+  // It is best effort: a folder that exists counts as created.
+  PACL present = NULL;
+  PSECURITY_DESCRIPTOR descriptor = NULL;
+  GetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, NULL, NULL, &present, NULL, &descriptor);
+  PACL merged = NULL;
+  MergeUsersGrant(present, &merged);
+  if (merged)
+    SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, NULL, NULL, merged, NULL);
+  LocalFree(merged);
+  LocalFree(descriptor);
+  CloseHandle(folder);
+  return true;
+}

@@ -1,0 +1,22 @@
+// Creation of the folders the installer writes into.
+#pragma once
+
+#include <windows.h>
+#include <aclapi.h>
+
+// Creates every missing folder along path (a 260-byte buffer, rewritten in
+// place: trailing separators cut, slashes turned into backslashes). Only the
+// last creation decides; a name that exists already counts as success. With
+// an owner, a failure is explained in a message box; without, it is silent.
+// shared: every folder is made by CreateSharedDirectory.
+bool EnsureDirectoryPath(HWND owner, char* path, bool shared);
+
+// Creates one folder and grants the local Users group full access to it,
+// inherited by all that is later created beneath. False when the folder
+// existed or could not be made or opened; the last error says why. An
+// existing folder is never touched.
+bool CreateSharedDirectory(const char* path);
+
+// Merges the Users grant into an access list (present may be NULL); the
+// new list is LocalAlloc'ed into *merged. Returns SetEntriesInAcl's status.
+DWORD MergeUsersGrant(PACL present, PACL* merged);

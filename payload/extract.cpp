@@ -1,0 +1,141 @@
+#include "payload/extract.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlwapi.h>
+
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include "payload/container_format.h"
+#include "payload/directory.h"
+#include "shell/path_text.h"
+#include "shell/state.h"
+
+const char kFolderFailedText[] = "Невозможно создать директори(ю/и) установки, возможно нет прав";
+const char kFileFailedText[] = "Невозможно создать файл(ы) установки, возможно нет прав";
+const char kWriteFailedText[] = "Невозможно записать файл(ы) установки, возможно нет места на диске";
+const char kCancelledText[] = "Установка отменена пользователем";
+const char kTooManyFilesText[] = "Невозможно установить более 1000 файлов, установщик повреждён";
+const char kNoMemoryText[] = "Недостаточно памяти для распаковки файлов установки";
+const char kPathTooLongText[] = "Слишком длинный путь к файлу установки";
+
+namespace {
+
+// Pause and cancel are looked at every 128 bytes, so data moves in pieces
+// that small; the stream gathers them so that the disk sees few, large
+// writes (a megabyte costs four of them).
+const uint32_t kPieceBytes = 128;
+const size_t kStreamBufferBytes = 256 * 1024;
+
+void Fail(bool* result, const char* text) {
+  *result = false;
+  CopyPath(g_errorText, text);
+}
+
+void SetBar(int id, uint32_t position) {
+  SendDlgItemMessageA(g_progressDlg, id, PBM_SETPOS, position, 0);
+}
+
+void Record(const char* path) {
+  CopyPath(g_extractedFiles[g_extractedCount], path);
+  ++g_extractedCount;
+}
+
+// Copies one file's data to the open stream piece by piece. False when the
+// user cancelled or a write failed (then *result and the text say which).
+void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, bool* result) {
+  uint32_t divisor = uint32_t(size / 1000);
+  uint64_t written = 0;
+  uint32_t lastPosition = 0;
+  SetBar(1027, 0);
+  uint32_t piece = size < kPieceBytes ? uint32_t(size) : kPieceBytes;
+  for (;;) {
+    while (g_pauseRequested) Sleep(1000);
+    if (g_cancelRequested) {
+      Fail(result, kCancelledText);
+      return;
+    }
+    out.write(reinterpret_cast<const char*>(data + written), piece);
+    if (!out) {
+      Fail(result, kWriteFailedText);
+      return;
+    }
+    written += piece;
+    if (size - written < piece) piece = uint32_t(size - written);
+    uint32_t position = divisor == 0 ? 1000 : uint32_t(written / divisor);
+    if (position != lastPosition) SetBar(1027, position);
+    lastPosition = position;
+    if (written >= size) return;
+  }
+}
+
+}  // namespace
+
+bool ExtractContainer(const void* container, uint32_t count, const char* targetFolder, int progressBase,
+                      bool shared) {
+  bool result = true;
+  // The record has 1000 places; a payload that needs more is refused before
+  // anything is written, rather than recorded past the end.
+  if (count > uint32_t(kMaxExtractedFiles - g_extractedCount)) {
+    Fail(&result, kTooManyFilesText);
+    return result;
+  }
+  PayloadEntry* directory = new (std::nothrow) PayloadEntry[count ? count : 1];
+  char* streamBuffer = new (std::nothrow) char[kStreamBufferBytes];
+  if (!directory || !streamBuffer) {
+    delete[] directory;
+    delete[] streamBuffer;
+    Fail(&result, kNoMemoryText);
+    return result;
+  }
+  // The file name is cut out of sourcePath in place, and the container is
+  // read-only: only the directory is copied, the data is read where it is.
+  std::memcpy(directory, static_cast<const unsigned char*>(container) + kPayloadCountBytes,
+              size_t(count) * kPayloadEntryBytes);
+  const unsigned char* cursor = static_cast<const unsigned char*>(container) + PayloadDataOffset(count);
+
+  for (uint32_t i = 0; i < count && result; ++i) {
+    PayloadEntry& entry = directory[i];
+    char path[MAX_PATH];
+    // A path that does not fit its buffer is refused, never written cut:
+    // a cut path puts a file somewhere else.
+    if (CopyPath(path, targetFolder) != S_OK || AppendPath(path, entry.relativeDir) != S_OK) {
+      Fail(&result, kPathTooLongText);
+      break;
+    }
+    if (!EnsureDirectoryPath(NULL, path, shared)) {
+      Fail(&result, kFolderFailedText);
+      break;
+    }
+    PathStripPathA(entry.sourcePath);
+    if (AppendPath(path, "\\") != S_OK || AppendPath(path, entry.sourcePath) != S_OK) {
+      Fail(&result, kPathTooLongText);
+      break;
+    }
+    SendDlgItemMessageA(g_progressDlg, 1025, WM_SETTEXT, 0, (LPARAM)path);
+
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(streamBuffer, kStreamBufferBytes);
+    out.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+      Fail(&result, kFileFailedText);
+      break;
+    }
+    CopyData(out, cursor, entry.size, &result);
+    cursor += entry.size;
+    out.close();
+    // A close that fails lost the buffered tail of the file: as bad as a
+    // failed write, and never to be reported as success.
+    if (out.fail() && result) Fail(&result, kWriteFailedText);
+    // Recorded even when cancelled or cut short, so the rollback finds it.
+    Record(path);
+    if (!result) break;
+    SetBar(1021, uint32_t(progressBase) + i + 1);
+  }
+
+  delete[] directory;
+  delete[] streamBuffer;
+  return result;
+}

@@ -1,0 +1,21 @@
+#include "payload/payload_limits.h"
+
+#include <cstring>
+
+size_t PayloadEntryTail(const char* relativeDir, const char* fileName) {
+  return std::strlen(relativeDir) + std::strlen(fileName);
+}
+
+size_t PayloadLongestTail(const void* container) {
+  uint32_t count = PayloadCount(container);
+  size_t longest = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    PayloadEntry entry;
+    PayloadReadEntry(container, i, &entry);
+    entry.sourcePath[kPayloadTextBytes - 1] = 0;
+    entry.relativeDir[kPayloadTextBytes - 1] = 0;
+    size_t tail = PayloadEntryTail(entry.relativeDir, PayloadFileName(entry));
+    if (tail > longest) longest = tail;
+  }
+  return longest;
+}

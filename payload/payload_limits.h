@@ -1,0 +1,39 @@
+// Path-length rules that the packer checks when a payload is made and the
+// installer checks before it writes one. Every path the installer builds
+// lives in a 260-byte buffer, so it holds at most 259 characters; a path that
+// would not fit must be refused, never written cut.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "payload/container_format.h"
+
+const size_t kMaxPathChars = 259;
+
+// Files that one installation run can record (its list of written files).
+const uint32_t kMaxRecordedFiles = 1000;
+// The progress bar of files takes a 16-bit upper bound.
+const uint32_t kMaxProgressFiles = 65535;
+
+// The shortest folder anything can be installed into: a drive root, which
+// the folder normalisation turns into "C:".
+const size_t kShortestTargetChars = 2;
+
+// Characters that an entry adds to its target folder: relativeDir without
+// its trailing backslash, one backslash, the file name. relativeDir keeps its
+// leading backslash, so this is strlen(relativeDir) + strlen(name).
+size_t PayloadEntryTail(const char* relativeDir, const char* fileName);
+
+// The longest tail among a container's entries (0 for an empty container).
+size_t PayloadLongestTail(const void* container);
+
+// The longest target folder that still leaves room for a tail of this length.
+inline size_t MaxTargetForTail(size_t tail) {
+  return tail >= kMaxPathChars ? 0 : kMaxPathChars - tail;
+}
+
+// The install folder also ends up in the registry's open command,
+//   "<dir>\Vantorel.exe" "%1"
+// the longest text built from it, so it may have at most 239 characters.
+const size_t kMaxInstallDirForRegistry = kMaxPathChars - 20;

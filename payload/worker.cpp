@@ -1,0 +1,85 @@
+#include "payload/worker.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "integration/registration.h"
+#include "integration/shortcuts.h"
+#include "payload/container_format.h"
+#include "payload/extract.h"
+#include "payload/workpath.h"
+#include "shell/messages.h"
+#include "shell/path_text.h"
+#include "shell/state.h"
+
+namespace {
+
+const char kMissingResourceText[] =
+    "Отстутствует файл ресурсов, загрузите установщик заного или обратитесь волком";
+const char kUnloadableResourceText[] = "Невозможно подгрузить файл ресурсов";
+const char kComFailedText[] = "Невозможно инициализировать com объект";
+
+bool Fail(const char* text) {
+  CopyPath(g_errorText, text);
+  return false;
+}
+
+bool Extract() {
+  HRSRC program = FindResourceA(NULL, MAKEINTRESOURCEA(109), "Binary");
+  HRSRC work = FindResourceA(NULL, MAKEINTRESOURCEA(110), "Binary");
+  if (!program || !work) return Fail(kMissingResourceText);
+  HGLOBAL programData = LoadResource(NULL, program);
+  HGLOBAL workData = LoadResource(NULL, work);
+  if (!programData || !workData) return Fail(kUnloadableResourceText);
+  const void* programContainer = LockResource(programData);
+  const void* workContainer = LockResource(workData);
+  uint32_t programCount = PayloadCount(programContainer);
+  uint32_t workCount = PayloadCount(workContainer);
+  // The bar's range is 16-bit, and the record of written files has 1000
+  // places; ExtractContainer refuses whatever would not fit the record.
+  SendDlgItemMessageA(g_progressDlg, 1021, PBM_SETRANGE, 0, MAKELPARAM(0, programCount + workCount));
+  SendDlgItemMessageA(g_progressDlg, 1021, PBM_SETSTEP, 1, 0);
+  SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+  SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETSTEP, 1, 0);
+  if (uint64_t(programCount) + workCount > uint64_t(kMaxExtractedFiles)) return Fail(kTooManyFilesText);
+  if (!ExtractContainer(programContainer, programCount, g_installDir, 0, false)) return false;
+  WriteWorkpathFile();
+  return ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true);
+}
+
+void Integrate(bool* result) {
+  if (FAILED(CoInitialize(NULL))) {
+    *result = Fail(kComFailedText);
+    return;
+  }
+  if (!CreateShortcuts()) *result = false;
+  // Always after the shortcuts: it records their paths.
+  if (!RegisterInstallation()) *result = false;
+  CoUninitialize();
+}
+
+}  // namespace
+
+void WriteWorkpathFile() {
+  char name[MAX_PATH];
+  CopyPath(name, g_installDir);
+  AppendPath(name, "\\workpath");
+  char text[MAX_PATH];
+  MakeWorkpathText(g_installDir, g_workDir, text);
+  std::ofstream file(name, std::ios::out | std::ios::binary | std::ios::trunc);
+  file.write(text, std::strlen(text));
+}
+
+DWORD WINAPI InstallWorker(LPVOID) {
+  g_workerRunning = true;
+  bool result = Extract();
+  // The shortcuts and the registry entries are made even after a failed or
+  // cancelled extraction; only the rollback of the files follows a failure.
+  if (g_mode.install) Integrate(&result);
+  g_workerSucceeded = result;
+  g_workerRunning = false;
+  SendMessageA(g_progressDlg, WM_COMMAND, ID_WORKER_DONE, 0);
+  return 1;
+}

@@ -1,0 +1,12 @@
+// The installation run on its own thread: both payload containers written,
+// the workpath file, and in Install mode the shortcuts and registry entries.
+// Reports through g_workerSucceeded, g_errorText and ID_WORKER_DONE.
+#pragma once
+
+#include <windows.h>
+
+DWORD WINAPI InstallWorker(LPVOID);
+
+// Writes the workpath file for g_installDir and g_workDir. Not checked and
+// not recorded: a run goes on without it, and a rollback leaves it.
+void WriteWorkpathFile();

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything: the host tools (build/host) and the Windows programs
+# (build/win). Extra arguments go to the cross build's configure step, e.g.
+#   scripts/build.sh -DVANTOREL_APP_DIR=/path/to/app -DVANTOREL_WORK_DIR=/path/to/work
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/host" -j "$jobs"
+cmake -S "$root" -B "$root/build/win" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+  -DVPACK="$root/build/host/tools/packer/vpack" "$@" >/dev/null
+cmake --build "$root/build/win" -j "$jobs"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Makes a fresh Wine prefix for the Windows tests.
+#   scripts/make-prefix.sh DIR win64|win32 [VERSION]
+# With VANTOREL_KEEP_PREFIXES=1 a complete prefix of the same kind already at
+# DIR is kept as it is.
+# VERSION (winxp, win7, win10, ...) is Wine's reported Windows version for
+# every program in the prefix; without it Wine's default stays.
+# The prefix gets the null graphics driver, so dialogs and message boxes are
+# real windows that take messages but nothing needs an X server.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 DIR win64|win32 [VERSION]" >&2
+  exit 2
+fi
+dir=$1 arch=$2 version=${3:-}
+case $arch in
+  win64|win32) ;;
+  *) echo "make-prefix: ARCH must be win64 or win32, not '$arch'" >&2; exit 2 ;;
+esac
+case $dir in
+  /*) ;;
+  *) dir=$(pwd)/$dir ;;  # Wine refuses a relative WINEPREFIX
+esac
+
+# The kind of prefix, kept in it so that a reused prefix is the one asked for.
+stamp="$arch ${version:-default}"
+if [ "${VANTOREL_KEEP_PREFIXES:-}" = 1 ] && [ -f "$dir/system.reg" ] \
+   && [ "$(cat "$dir/.vantorel-prefix" 2>/dev/null)" = "$stamp" ]; then
+  echo "make-prefix: $dir ($stamp) kept"
+  exit 0
+fi
+
+# Stop a wineserver still serving an old prefix at this place, or the new
+# prefix would be booted against the old server's state.
+if [ -d "$dir" ]; then
+  WINEPREFIX=$dir wineserver -k 2>/dev/null || true
+fi
+rm -rf "$dir"
+mkdir -p "$(dirname "$dir")"
+
+export WINEPREFIX=$dir WINEARCH=$arch WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=
+# Mono and Gecko switched off: wineboot would otherwise offer to download them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot failed for $dir" >&2; exit 1; }
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
+  || { echo "make-prefix: cannot set the null graphics driver in $dir" >&2; exit 1; }
+if [ -n "$version" ]; then
+  "$here/wine-version.sh" "$dir" "$version"
+fi
+# The registry reaches the prefix's files only when its wineserver ends; wait
+# for that so that the next program starts from the finished prefix.
+wineserver -w
+if [ ! -f "$dir/system.reg" ] || ! grep -q '"Graphics"="null"' "$dir/user.reg"; then
+  echo "make-prefix: $dir is incomplete after wineboot" >&2
+  exit 1
+fi
+echo "$stamp" > "$dir/.vantorel-prefix"
+echo "make-prefix: $dir ($arch${version:+, $version}) ready"

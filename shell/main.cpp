@@ -1,0 +1,60 @@
+// Process entry: platform test, the owner window and the one message loop.
+#include <windows.h>
+
+#include "shell/dll_loading.h"
+#include "shell/owner_window.h"
+#include "shell/state.h"
+
+namespace {
+
+bool IsKeyForDialogManager(const MSG& msg) {
+  return msg.message == WM_KEYDOWN &&
+         (msg.wParam == VK_TAB || msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  RestrictDllSearch();
+
+  // A 32-bit process on 64-bit Windows sees x86 from GetSystemInfo; only
+  // GetNativeSystemInfo tells the truth, and XP before SP1 lacks it.
+  SYSTEM_INFO info = {};
+  typedef void(WINAPI * GetNativeSystemInfoFn)(LPSYSTEM_INFO);
+  GetNativeSystemInfoFn getNative =
+      (GetNativeSystemInfoFn)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetNativeSystemInfo");
+  if (getNative)
+    getNative(&info);
+  else
+    GetSystemInfo(&info);
+  g_is64BitOs = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+  g_hInstance = instance;
+
+  // The progress page needs its bar class before any page exists. A failure
+  // shows later, when that page cannot be created.
+  RegisterProgressBarClass();
+
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = OwnerWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = kOwnerClassName;
+  if (!RegisterClassExA(&windowClass)) return 0;
+
+  if (!CreateWindowExA(0, kOwnerClassName, kInstallerTitle, 0x20, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL,
+                       NULL, instance, NULL))
+    return 0;
+
+  // Only Tab, Enter and Escape get the dialog manager's treatment; every
+  // other key, the arrows included, goes to the focused control.
+  MSG msg;
+  while (GetMessageA(&msg, NULL, 0, 0)) {
+    if (IsKeyForDialogManager(msg) && IsDialogMessageA(GetActiveWindow(), &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return (int)msg.wParam;
+}

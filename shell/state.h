@@ -1,0 +1,54 @@
+// The installer's process-wide state. Every variable exists with its initial
+// value before WinMain runs and lives until the process ends. The pages fill
+// the choices in; the worker thread reads them and reports back through the
+// flags, the error text and the list of written files.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "shell/wnd_pos.h"
+
+// Exactly one flag is set; a new choice replaces the whole value.
+struct InstallMode {
+  bool install;
+  bool runOnly;
+  bool repair;
+  bool uninstall;
+};
+
+const InstallMode kModeInstall = {true, false, false, false};
+const InstallMode kModeRunOnly = {false, true, false, false};
+const InstallMode kModeRepair = {false, false, true, false};
+const InstallMode kModeUninstall = {false, false, false, true};
+
+const int kErrorTextBytes = 1000;
+const int kMaxExtractedFiles = 1000;
+
+extern InstallMode g_mode;
+extern bool g_wantDesktopLink;
+extern bool g_wantProgramsLink;
+extern char g_installDir[MAX_PATH];
+extern char g_workDir[MAX_PATH];
+extern char g_desktopLinkPath[MAX_PATH];
+extern char g_programsLinkPath[MAX_PATH];
+extern CWndPos g_wndPos;
+extern bool g_is64BitOs;
+extern HINSTANCE g_hInstance;
+extern HWND g_progressDlg;
+
+// Written by one thread and polled by the other, with no lock: one-byte
+// atomics, so that every read goes to memory and is never merged.
+extern std::atomic<bool> g_pauseRequested;
+extern std::atomic<bool> g_workerRunning;
+extern std::atomic<bool> g_cancelRequested;
+
+// Written by the worker, read by the progress page only after the worker's
+// completion message (which is sent synchronously).
+extern bool g_workerSucceeded;
+extern char g_errorText[kErrorTextBytes];
+extern char g_extractedFiles[kMaxExtractedFiles][MAX_PATH];
+extern int g_extractedCount;
+
+static_assert(sizeof(std::atomic<bool>) == 1, "the protocol flags are single bytes");

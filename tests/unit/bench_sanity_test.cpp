@@ -1,0 +1,70 @@
+// Checks of the test bench, not of the installer: if one of these fails, the
+// installer's own tests in the same prefix would fail for the wrong reason.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string.h>
+
+namespace {
+
+// The Russian texts are compiled in code page 1251, and they compare equal
+// to what the dialogs return only when Wine's ANSI code page is 1251 too
+// (LANG=ru_RU.UTF-8 with that locale generated on the host).
+TEST(Bench, AnsiCodePageIs1251) {
+    EXPECT_EQ(1251u, GetACP());
+    const char text[] = "Установить";
+    ASSERT_EQ(10u, strlen(text)) << "source not compiled with -fexec-charset=CP1251";
+    WCHAR wide[16] = {};
+    ASSERT_EQ(11, MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 16));
+    EXPECT_EQ(0x0423, wide[0]);  // CYRILLIC CAPITAL LETTER U
+}
+
+// The null graphics driver: windows exist and take messages although there
+// is no display.
+TEST(Bench, WindowsWorkWithoutDisplay) {
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_POPUP, 0, 0, 100, 20,
+                                NULL, NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_TRUE(edit != NULL) << "CreateWindowEx failed, error " << GetLastError();
+    const char text[] = "Далее >";
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)text);
+    char back[32];
+    memset(back, '#', sizeof back);
+    EXPECT_EQ((LRESULT)strlen(text), SendMessageA(edit, WM_GETTEXT, sizeof back, (LPARAM)back));
+    EXPECT_STREQ(text, back);
+    ShowWindow(edit, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    EXPECT_TRUE(DestroyWindow(edit));
+}
+
+// Each prefix is the kind that its name says (WINEPREFIX ends in it).
+TEST(Bench, PrefixIsTheNamedKind) {
+    char prefix[MAX_PATH] = "";
+    ASSERT_NE(0u, GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix));
+    const char* name = strrchr(prefix, '/');
+    ASSERT_TRUE(name != NULL) << prefix;
+    ++name;
+
+    SYSTEM_INFO info = {};
+    GetNativeSystemInfo(&info);
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExA(&version));
+
+    if (strcmp(name, "win64") == 0) {
+        EXPECT_EQ(PROCESSOR_ARCHITECTURE_AMD64, info.wProcessorArchitecture);
+        BOOL wow64 = FALSE;
+        EXPECT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+        EXPECT_TRUE(wow64);
+    } else if (strcmp(name, "win32") == 0 || strcmp(name, "winxp") == 0) {
+        EXPECT_EQ(PROCESSOR_ARCHITECTURE_INTEL, info.wProcessorArchitecture);
+    } else {
+        FAIL() << "unknown prefix " << prefix;
+    }
+    if (strcmp(name, "winxp") == 0) {
+        EXPECT_EQ(5u, version.dwMajorVersion);
+        EXPECT_EQ(1u, version.dwMinorVersion);
+    } else {
+        EXPECT_GE(version.dwMajorVersion, 6u);
+    }
+}
+
+}  // namespace

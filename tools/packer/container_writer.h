@@ -1,0 +1,18 @@
+// Writing a packed root as a payload container (layout in
+// payload/container_format.h).
+#pragma once
+
+#include <cstdint>
+
+#include "tools/packer/output_file.h"
+#include "tools/packer/tree_scan.h"
+
+// The container's length: count, directory, data.
+uint64_t ContainerBytes(const PackedRoot& root);
+
+// The installer is a 32-bit program that maps both containers from its own
+// resources, so together they must stay well inside its address space.
+void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work);
+
+// Throws PackError when a file cannot be read or has changed since the scan.
+void WriteContainer(const PackedRoot& root, PendingFile* out);

@@ -1,0 +1,125 @@
+// vpack: makes the installer's payload containers on the build machine.
+//
+//   vpack pack --app APPROOT --work WORKROOT --out-app OUT109 --out-work OUT110
+//   vpack list CONTAINER
+//   vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE
+//
+// Both roots are always read together: one installation writes both, and its
+// limits (files recorded, payload size) hold for the two at once.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/packer/container_writer.h"
+#include "tools/packer/listing.h"
+#include "tools/packer/manifest.h"
+#include "tools/packer/output_file.h"
+#include "tools/packer/pack_error.h"
+#include "tools/packer/tree_scan.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vpack pack --app APPROOT --work WORKROOT --out-app OUT109 --out-work OUT110\n"
+    "       vpack list CONTAINER\n"
+    "       vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE\n";
+
+struct Options {
+  std::map<std::string, std::string> single;  // option -> value
+  std::vector<std::string> addApp;
+};
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "vpack: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+// Reads "--name value" pairs; false (after the message) on anything else.
+bool ParseOptions(int argc, char** argv, const std::vector<std::string>& required, bool allowAddApp,
+                  Options* options) {
+  for (int i = 2; i < argc; i += 2) {
+    std::string name = argv[i];
+    bool known = name == "--add-app" ? allowAddApp
+                                     : std::find(required.begin(), required.end(), name) != required.end();
+    if (!known) return UsageError("unknown option " + name), false;
+    if (i + 1 >= argc) return UsageError(name + " needs a value"), false;
+    if (name == "--add-app") {
+      options->addApp.push_back(argv[i + 1]);
+    } else if (!options->single.emplace(name, argv[i + 1]).second) {
+      return UsageError(name + " is given twice"), false;
+    }
+  }
+  for (const std::string& name : required)
+    if (!options->single.count(name)) return UsageError(name + " is missing"), false;
+  return true;
+}
+
+int Pack(const Options& options) {
+  PackedRoot app = ScanRoot(options.single.at("--app"));
+  PackedRoot work = ScanRoot(options.single.at("--work"));
+  CheckFileCount(app, work);
+  CheckPayloadSize(app, work);
+  PendingFile appOut(options.single.at("--out-app"));
+  PendingFile workOut(options.single.at("--out-work"));
+  WriteContainer(app, &appOut);
+  WriteContainer(work, &workOut);
+  appOut.Finish();
+  workOut.Finish();
+  appOut.Commit();
+  workOut.Commit();
+  return 0;
+}
+
+int Manifest(const Options& options) {
+  PackedRoot app = ScanRoot(options.single.at("--app"), options.addApp);
+  PackedRoot work = ScanRoot(options.single.at("--work"));
+  CheckFileCount(app, work);
+  std::string text = ManifestText(app, work);
+  PendingFile out(options.single.at("--out"));
+  out.Write(text.data(), text.size());
+  out.Commit();
+  return 0;
+}
+
+int List(const std::string& path) {
+  std::string table = ListContainer(path);
+  std::fputs(table.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return UsageError("no command");
+  std::string command = argv[1];
+  Options options;
+  if (command == "pack") {
+    if (!ParseOptions(argc, argv, {"--app", "--work", "--out-app", "--out-work"}, false, &options))
+      return 2;
+    return Pack(options);
+  }
+  if (command == "manifest") {
+    if (!ParseOptions(argc, argv, {"--app", "--work", "--out"}, true, &options)) return 2;
+    return Manifest(options);
+  }
+  if (command == "list") {
+    if (argc != 3) return UsageError("list takes one container");
+    return List(argv[2]);
+  }
+  return UsageError("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const PackError& error) {
+    std::fprintf(stderr, "vpack: %s: %s\n", PrintablePath(error.path).c_str(), error.reason.c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vpack: %s\n", error.what());
+  }
+  return 1;
+}
