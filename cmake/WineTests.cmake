@@ -36,8 +36,8 @@
 # Arguments may use generator expressions such as $<TARGET_FILE:VantorelSetup>.
 
 set(VANTOREL_PREFIX_ROOT "${CMAKE_BINARY_DIR}/prefixes")
-set(VANTOREL_MAKE_PREFIX "${CMAKE_SOURCE_DIR}/scripts/make-prefix.sh")
-set(VANTOREL_WINE_RUN "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
+set(VANTOREL_MAKE_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../scripts/make-prefix.sh")
+set(VANTOREL_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
 
 # name -> arch;version (empty version: Wine's own default)
 set(_vantorel_prefix_win64 "win64;")

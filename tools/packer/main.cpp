@@ -98,6 +98,8 @@ int Run(int argc, char** argv) {
   if (command == "pack") {
     if (!ParseOptions(argc, argv, {"--app", "--work", "--out-app", "--out-work"}, false, &options))
       return 2;
+    if (options.single["--out-app"] == options.single["--out-work"])
+      return UsageError("--out-app and --out-work name the same file");
     return Pack(options);
   }
   if (command == "manifest") {

@@ -14,6 +14,23 @@ namespace {
 
 std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+bool SameBytes(const std::string& a, const std::string& b) {
+  FILE* first = std::fopen(a.c_str(), "rb");
+  FILE* second = std::fopen(b.c_str(), "rb");
+  bool same = first && second;
+  std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+  while (same) {
+    size_t gotA = std::fread(bufferA.data(), 1, bufferA.size(), first);
+    size_t gotB = std::fread(bufferB.data(), 1, bufferB.size(), second);
+    same = gotA == gotB && std::memcmp(bufferA.data(), bufferB.data(), gotA) == 0;
+    if (gotA == 0) break;
+  }
+  same = same && !std::ferror(first) && !std::ferror(second);
+  if (first) std::fclose(first);
+  if (second) std::fclose(second);
+  return same;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const std::string& target) : target_(target) {
@@ -61,6 +78,11 @@ void PendingFile::Finish() {
 
 void PendingFile::Commit() {
   if (stream_) Finish();
+  if (SameBytes(temporary_, target_)) {
+    unlink(temporary_.c_str());
+    committed_ = true;
+    return;
+  }
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
     throw PackError{target_, Reason("cannot be replaced")};
   committed_ = true;

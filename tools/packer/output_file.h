@@ -1,7 +1,9 @@
 // An output that appears only when it is complete: written under a temporary
 // name in the target's folder and renamed over the target at the end. A
 // failed run leaves neither a cut output nor the temporary file behind, so a
-// build never embeds half a payload.
+// build never embeds half a payload. An output whose bytes are already
+// those of the target leaves the target untouched, time included, so that
+// the build after an unchanged payload has nothing to redo.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,7 @@ class PendingFile {
   // then Commit() renames it. Split so that several outputs are all finished
   // before the first one replaces its target.
   void Finish();
-  void Commit();
+  void Commit();  // throws PackError
 
  private:
   std::string target_;

@@ -62,9 +62,10 @@ class Scanner {
     std::map<std::string, std::string> byFoldedName;
     auto claim = [&](const std::string& name, const std::string& name1251) {
       auto [it, fresh] = byFoldedName.emplace(FoldCase1251(name1251), name);
-      if (!fresh)
-        throw PackError{hostDir, "holds two names that differ only in letter case, which Windows "
-                                 "takes for one: '" + it->second + "' and '" + name + "'"};
+      if (fresh) return;
+      if (it->second == name) throw PackError{hostDir + "/" + name, "is named twice to be added"};
+      throw PackError{hostDir, "holds two names that differ only in letter case, which Windows "
+                               "takes for one: '" + it->second + "' and '" + name + "'"};
     };
 
     for (const std::string& name : names) {
@@ -130,6 +131,9 @@ class Scanner {
     if (name1251.size() > kMaxPathChars)
       throw PackError{shown, "file name is " + Count(name1251.size()) + " characters; at most " +
                                  Count(kMaxPathChars) + " fit"};
+    // The source path has the packing root in front of the same tail, so
+    // its limit is as a rule the tighter one; this check comes first because
+    // it names the real cause when the payload's own path is too long.
     size_t tail = PayloadEntryTail(relativeDir.c_str(), name1251.c_str());
     if (MaxTargetForTail(tail) < kShortestTargetChars)
       throw PackError{shown, "path inside the payload is " + Count(tail) +

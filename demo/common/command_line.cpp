@@ -1,0 +1,20 @@
+#include "demo/common/command_line.h"
+
+std::vector<std::string> SplitCommandLine(const char* commandLine) {
+  std::vector<std::string> parts;
+  const char* at = commandLine;
+  for (;;) {
+    while (*at == ' ' || *at == '\t') ++at;
+    if (!*at) break;
+    std::string part;
+    if (*at == '"') {
+      ++at;
+      while (*at && *at != '"') part.push_back(*at++);
+      if (*at == '"') ++at;
+    } else {
+      while (*at && *at != ' ' && *at != '\t') part.push_back(*at++);
+    }
+    parts.push_back(part);
+  }
+  return parts;
+}

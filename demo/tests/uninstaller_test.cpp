@@ -1,0 +1,664 @@
+// Tests of Uninstall.exe, run under Wine without the installer: each test
+// lays out an installed state by hand (the listed files in an install folder
+// with blanks in its path and in a work folder, "workpath", two shortcut
+// files, the uninstall entry and the file-type keys), runs the real
+// Uninstall.exe from the install folder and looks at what is left.
+//
+// Arguments: <Uninstall.exe> [<the build's file list>]
+//
+// Not shown here: the deletion of the worker's copy at the next restart.
+// The tests check that it is scheduled (PendingFileRenameOperations); the
+// restart itself is not part of a test run.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "demo/tests/demo_test_support.h"
+#include "demo/uninstaller/file_list.h"
+#include "demo/uninstaller/registration.h"
+#include "demo/uninstaller/removal.h"
+#include "demo/uninstaller/uninstaller_resources.h"
+#include "payload/workpath.h"
+
+namespace {
+
+std::string g_uninstaller;
+std::string g_buildListPath;
+std::string g_embeddedList;
+std::vector<ListedFile> g_listed;
+
+const char kEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+const char kCaption[] = "Удаление Vantorel";
+const char kDoneText[] = "Vantorel удалён с компьютера.";
+const DWORD kRunMs = 30000;
+
+bool ReadEmbeddedList(const std::string& exe, std::string* text) {
+  HMODULE module = LoadLibraryExA(exe.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return false;
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDR_FILE_LIST), RT_RCDATA);
+  HGLOBAL loaded = found ? LoadResource(module, found) : NULL;
+  const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : NULL;
+  if (data) text->assign(data, SizeofResource(module, found));
+  FreeLibrary(module);
+  return data != NULL;
+}
+
+std::string CommonFolder(int csidl) {
+  char path[MAX_PATH];
+  path[0] = 0;
+  SHGetFolderPathA(NULL, csidl | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+std::vector<std::string> WorkerCopies() {
+  std::vector<std::string> copies;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((TemporaryFolder() + "VantorelUninstall-*.exe").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return copies;
+  do {
+    copies.push_back(TemporaryFolder() + found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return copies;
+}
+
+std::string PendingRenames() {
+  HKEY key;
+  std::string text;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return text;
+  DWORD size = 0;
+  if (RegQueryValueExA(key, "PendingFileRenameOperations", NULL, NULL, NULL, &size) == ERROR_SUCCESS && size > 0) {
+    std::vector<char> data(size);
+    RegQueryValueExA(key, "PendingFileRenameOperations", NULL, NULL, reinterpret_cast<BYTE*>(&data[0]), &size);
+    for (DWORD i = 0; i < size; ++i) text.push_back(data[i] ? data[i] : '|');
+  }
+  RegCloseKey(key);
+  return text;
+}
+
+// ---------------------------------------------------------------- the list
+
+TEST(EmbeddedFileList, HoldsTheBuildsListAndTheFixedPrograms) {
+  ASSERT_FALSE(g_embeddedList.empty()) << "no RCDATA " << IDR_FILE_LIST << " in " << g_uninstaller;
+  if (!g_buildListPath.empty()) {
+    EXPECT_EQ(ReadFileText(g_buildListPath), g_embeddedList) << "Uninstall.exe embeds a stale list";
+  }
+  bool app = false, uninstaller = false, serviceInfo = false;
+  for (size_t i = 0; i < g_listed.size(); ++i) {
+    const ListedFile& file = g_listed[i];
+    app = app || (!file.inWorkFolder && file.relativePath == "Vantorel.exe");
+    uninstaller = uninstaller || (!file.inWorkFolder && file.relativePath == "Uninstall.exe");
+    serviceInfo = serviceInfo || (file.inWorkFolder && file.relativePath == "workdir\\serviceinfo");
+  }
+  EXPECT_TRUE(app);
+  EXPECT_TRUE(uninstaller);
+  EXPECT_TRUE(serviceInfo);
+}
+
+struct ListCase {
+  const char* label;
+  std::string text;
+  bool accepted;
+};
+
+TEST(EmbeddedFileList, RefusesAnyLineThatCouldNameAFileOutsideItsFolder) {
+  const ListCase cases[] = {
+      {"plain", "A\tVantorel.exe\n", true},
+      {"CR LF, no final line end", "A\ttools\\vq_list.sh\r\nW\tworkdir\\serviceinfo", true},
+      {"Cyrillic name in 1251", "A\tdocs\\ru\\\xD0\xF3\xEA.txt\n", true},
+      {"blank lines between", "A\ta.txt\n\n\r\nW\tb.txt\n", true},
+      {"empty list", "", false},
+      {"only blank lines", "\n\r\n", false},
+      {"parent part", "A\t..\\evil.txt\n", false},
+      {"parent part deeper", "A\ttools\\..\\..\\evil.txt\n", false},
+      {"dot part", "A\t.\\x.dll\n", false},
+      {"leading backslash", "A\t\\Windows\\x.dll\n", false},
+      {"drive", "A\tC:\\x.dll\n", false},
+      {"stream name", "A\tx.dll:stream\n", false},
+      {"empty part", "W\tworkdir\\\\serviceinfo\n", false},
+      {"trailing backslash", "A\ttools\\\n", false},
+      {"forward slash", "A\ttools/x.sh\n", false},
+      {"unknown container", "X\tfile.txt\n", false},
+      {"no tab", "A file.txt\n", false},
+      {"no path", "A\t\n", false},
+      {"one bad line among good ones", "A\ta.txt\nA\t..\\b.txt\nW\tc.txt\n", false},
+      {"zero inside", std::string("A\tab\0c.txt\n", 11), false},
+      {"path of 260 characters", "A\t" + std::string(260, 'x') + "\n", false},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    std::vector<ListedFile> files;
+    EXPECT_EQ(cases[i].accepted, ParseFileList(cases[i].text.data(), cases[i].text.size(), &files))
+        << cases[i].label;
+  }
+
+  std::string text = "A\ttools\\vq_list.sh\r\nW\tworkdir\\serviceinfo\n";
+  std::vector<ListedFile> files;
+  ASSERT_TRUE(ParseFileList(text.data(), text.size(), &files));
+  ASSERT_EQ(2u, files.size());
+  EXPECT_FALSE(files[0].inWorkFolder);
+  EXPECT_EQ("tools\\vq_list.sh", files[0].relativePath);
+  EXPECT_TRUE(files[1].inWorkFolder);
+  EXPECT_EQ("workdir\\serviceinfo", files[1].relativePath);
+}
+
+// ---------------------------------------------------------------- pure rules
+
+struct CommandCase {
+  const char* command;
+  const char* installDir;
+  bool ours;
+};
+
+TEST(FileTypeOwnership, ACommandIsOursOnlyWhenItStartsOurVantorelExe) {
+  const char* dir = "C:\\Program Files\\Orvelstane\\Vantorel";
+  const CommandCase cases[] = {
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", dir, true},
+      {"\"c:\\program files\\orvelstane\\vantorel\\VANTOREL.EXE\" \"%1\"", dir, true},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\\\Vantorel.exe\" \"%1\"", dir, true},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", "C:\\Program Files\\Orvelstane\\Vantorel\\", true},
+      {"C:\\Vantorel\\Vantorel.exe %1", "C:\\Vantorel", true},
+      {"\"D:\\Other\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel2\\Vantorel.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\bin\\Vantorel.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Other.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe", dir, false},
+      {"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe \"%1\"", dir, false},
+      {"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", "", false},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    EXPECT_EQ(cases[i].ours, CommandStartsProgramIn(cases[i].command, cases[i].installDir))
+        << cases[i].command << " / " << cases[i].installDir;
+  }
+}
+
+TEST(ShortcutRule, OnlyAbsolutePathsOfVantorelLnkCountAsShortcuts) {
+  const struct {
+    const char* path;
+    bool shortcut;
+  } cases[] = {
+      {"C:\\Users\\Public\\Desktop\\Vantorel.lnk", true},
+      {"c:\\ProgramData\\Start Menu\\Programs\\Orvelstane\\VANTOREL.LNK", true},
+      {"\\\\server\\share\\Vantorel.lnk", true},
+      {"Vantorel.lnk", false},
+      {"Desktop\\Vantorel.lnk", false},
+      {"C:Vantorel.lnk", false},
+      {"C:\\Users\\Public\\Desktop\\Other.lnk", false},
+      {"C:\\Users\\Public\\Desktop\\Vantorel.lnk.txt", false},
+      {"C:\\Windows\\system32", false},
+      {"", false},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    EXPECT_EQ(cases[i].shortcut, IsVantorelShortcutPath(cases[i].path)) << cases[i].path;
+  }
+}
+
+// ---------------------------------------------------------------- runs
+
+class UninstallerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = "C:\\Vantorel Uninstall Test";
+    installDir_ = root_ + "\\Program Files\\Orvelstane\\Vantorel";
+    workDir_ = root_ + "\\Common Data\\Orvelstane\\Vantorel";
+    otherDir_ = root_ + "\\Second Copy\\Orvelstane\\Vantorel";
+    desktopLink_ = CommonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Vantorel.lnk";
+    programsFolder_ = CommonFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane";
+    programsLink_ = programsFolder_ + "\\Vantorel.lnk";
+    report_ = TemporaryFolder() + "vantorel_uninstall_report.txt";
+    CleanUp();
+    SetEnvironmentVariableA("VANTOREL_UNINSTALL_REPORT", report_.c_str());
+  }
+
+  void TearDown() override { CleanUp(); }
+
+  void CleanUp() {
+    RemoveTree(root_);
+    DeleteFileA(desktopLink_.c_str());
+    DeleteFileA(programsLink_.c_str());
+    RemoveDirectoryA(programsFolder_.c_str());
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEntryKey);
+    if (InstallerView() != 0) DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEntryKey, KEY_WOW64_32KEY);
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, ".qvp");
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe");
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, "qvl");
+    DeleteFileA(report_.c_str());
+    // The workers' copies: their processes end right after the report.
+    std::vector<std::string> copies = WorkerCopies();
+    for (size_t i = 0; i < copies.size(); ++i) {
+      for (int attempt = 0; attempt < 50 && !DeleteFileA(copies[i].c_str()); ++attempt) Sleep(100);
+    }
+  }
+
+  std::string InstallPath(const std::string& relative) const { return installDir_ + "\\" + relative; }
+  std::string ListedPath(const ListedFile& file) const {
+    return (file.inWorkFolder ? workDir_ : installDir_) + "\\" + file.relativePath;
+  }
+
+  // The files of both containers, the real Uninstall.exe among them, and
+  // "workpath" made by the installer's own rule.
+  void LayOutFiles() {
+    for (size_t i = 0; i < g_listed.size(); ++i) {
+      WriteFileText(ListedPath(g_listed[i]), "payload: " + g_listed[i].relativePath);
+    }
+    MakeFolders(installDir_);
+    ASSERT_TRUE(CopyFileA(g_uninstaller.c_str(), InstallPath("Uninstall.exe").c_str(), FALSE));
+    char text[MAX_PATH];
+    MakeWorkpathText(installDir_.c_str(), workDir_.c_str(), text);
+    WriteFileText(InstallPath("workpath"), text);
+  }
+
+  void WriteShortcuts() {
+    WriteFileText(desktopLink_, "shortcut");
+    WriteFileText(programsLink_, "shortcut");
+  }
+
+  void WriteEntry(const std::string& location, const std::string& tableShortcut, const std::string& panelShortcut,
+                  REGSAM view = InstallerView()) {
+    SetRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Орвелстейн Дравенлин", view);
+    SetRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "InstallLocation", location, view);
+    SetRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString", "\"" + location + "\\Uninstall.exe\"", view);
+    SetRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "TableShortcut", tableShortcut, view);
+    SetRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "PanelShortcut", panelShortcut, view);
+  }
+
+  static void WriteApplicationKeys(const std::string& folder) {
+    std::string program = folder + "\\Vantorel.exe";
+    SetRegistryText(HKEY_CLASSES_ROOT, ".qvp", "", "Applications\\Vantorel.exe");
+    SetRegistryText(HKEY_CLASSES_ROOT, ".qvp", "Content Type", "application/package");
+    SetRegistryText(HKEY_CLASSES_ROOT, ".qvp", "PerceivedType", "package");
+    CreateRegistryKey(HKEY_CLASSES_ROOT, ".qvp\\OpenWithList\\Vantorel.exe");
+    SetRegistryText(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe\\shell\\open\\command", "",
+                    "\"" + program + "\" \"%1\"");
+  }
+
+  static void WriteClassKeys(const std::string& folder) {
+    std::string program = folder + "\\Vantorel.exe";
+    SetRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\open\\command", "", "\"" + program + "\" \"%1\"");
+    SetRegistryText(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon", "", program + ",0");
+  }
+
+  void LayOutInstallation() {
+    LayOutFiles();
+    WriteShortcuts();
+    WriteEntry(installDir_, desktopLink_, programsLink_);
+    WriteApplicationKeys(installDir_);
+    WriteClassKeys(installDir_);
+  }
+
+  // Runs Uninstall.exe /quiet from the install folder, then waits for the
+  // worker's report, which it writes after its last step.
+  DWORD RunQuiet(const std::string& exe) {
+    CStartedProgram starter("\"" + exe + "\" /quiet");
+    EXPECT_TRUE(starter.started()) << exe;
+    DWORD code = starter.WaitExit(kRunMs);
+    EXPECT_NE(kStillRunning, code) << "the starter did not end";
+    EXPECT_TRUE(WaitForFile(report_, kRunMs)) << "no report from the worker";
+    reportText_ = ReadFileText(report_);
+    return code;
+  }
+  DWORD RunQuiet() { return RunQuiet(InstallPath("Uninstall.exe")); }
+
+  void ExpectListedFilesGone() {
+    for (size_t i = 0; i < g_listed.size(); ++i) EXPECT_FALSE(FileExists(ListedPath(g_listed[i]))) << ListedPath(g_listed[i]);
+  }
+
+  void ExpectListedFilesPresent() {
+    for (size_t i = 0; i < g_listed.size(); ++i) EXPECT_TRUE(FileExists(ListedPath(g_listed[i]))) << ListedPath(g_listed[i]);
+  }
+
+  void ExpectFileTypeKeysGone() {
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "qvl"));
+  }
+
+  std::string root_, installDir_, workDir_, otherDir_;
+  std::string desktopLink_, programsFolder_, programsLink_;
+  std::string report_, reportText_;
+};
+
+// Where the work folder lies decides both the "workpath" text and which
+// folders become empty; every placement must leave nothing behind.
+struct Placement {
+  const char* label;
+  const char* workBelowRoot;  // the work folder beneath the test's root folder
+};
+
+void PrintTo(const Placement& p, std::ostream* out) { *out << p.label; }
+
+class UninstallerPlacement : public UninstallerRun, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(UninstallerPlacement, RemovesEverythingTheInstallationWrote) {
+  workDir_ = root_ + GetParam().workBelowRoot;
+  LayOutInstallation();
+  std::vector<std::string> copiesBefore = WorkerCopies();
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  EXPECT_EQ(0u, reportText_.find("exit=0\r\n")) << reportText_;
+  EXPECT_NE(std::string::npos, reportText_.find(kDoneText)) << reportText_;
+  EXPECT_FALSE(FileExists(InstallPath("Uninstall.exe"))) << "the original uninstaller stayed";
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FileExists(InstallPath("workpath")));
+  EXPECT_FALSE(FolderExists(installDir_));
+  EXPECT_FALSE(FolderExists(workDir_));
+  EXPECT_FALSE(FolderExists(root_ + "\\Program Files\\Orvelstane")) << "the maker's folder, left empty";
+  EXPECT_TRUE(FolderExists(root_ + "\\Program Files")) << "a folder the installation did not make";
+  EXPECT_FALSE(FileExists(desktopLink_));
+  EXPECT_FALSE(FileExists(programsLink_));
+  EXPECT_FALSE(FolderExists(programsFolder_));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectFileTypeKeysGone();
+
+  // The worker ran from a copy in the temporary folder, and that copy is
+  // scheduled for deletion at the next restart.
+  std::vector<std::string> copiesAfter = WorkerCopies();
+  ASSERT_EQ(copiesBefore.size() + 1, copiesAfter.size());
+  std::string pending = PendingRenames();
+  bool scheduled = false;
+  for (size_t i = 0; i < copiesAfter.size(); ++i) {
+    scheduled = scheduled || pending.find(FileNamePart(copiesAfter[i].c_str())) != std::string::npos;
+  }
+  EXPECT_TRUE(scheduled) << pending;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkFolder, UninstallerPlacement,
+    ::testing::Values(Placement{"elsewhere", "\\Common Data\\Orvelstane\\Vantorel"},
+                      Placement{"the install folder itself", "\\Program Files\\Orvelstane\\Vantorel"},
+                      Placement{"inside the install folder", "\\Program Files\\Orvelstane\\Vantorel\\data"},
+                      Placement{"beside it, its name extended", "\\Program Files\\Orvelstane\\Vantorel Data"}),
+    [](const ::testing::TestParamInfo<Placement>& info) {
+      std::string name;
+      for (const char* at = info.param.label; *at; ++at) name += isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+      return name;
+    });
+
+TEST_F(UninstallerRun, KeepsUsersFilesAndTheirFolders) {
+  LayOutInstallation();
+  std::string listedSubfolder;
+  for (size_t i = 0; i < g_listed.size() && listedSubfolder.empty(); ++i) {
+    if (!g_listed[i].inWorkFolder && g_listed[i].relativePath.find('\\') != std::string::npos)
+      listedSubfolder = ParentOf(InstallPath(g_listed[i].relativePath));
+  }
+  ASSERT_FALSE(listedSubfolder.empty()) << "the list has no file in a sub-folder of the install folder";
+  const std::string userFiles[] = {
+      listedSubfolder + "\\my notes.txt",
+      InstallPath("My Projects\\project.qvp"),
+      workDir_ + "\\workdir\\local settings.txt",
+  };
+  for (size_t i = 0; i < 3; ++i) WriteFileText(userFiles[i], "the user's");
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ("the user's", ReadFileText(userFiles[i])) << userFiles[i];
+  }
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FileExists(InstallPath("Uninstall.exe")));
+  EXPECT_FALSE(FileExists(InstallPath("workpath")));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  // Every other listed sub-folder became empty and went.
+  for (size_t i = 0; i < g_listed.size(); ++i) {
+    std::string folder = ParentOf(ListedPath(g_listed[i]));
+    bool holdsUserFile = folder == listedSubfolder || folder == workDir_ + "\\workdir" ||
+                         folder == installDir_ || folder == workDir_;
+    if (!holdsUserFile) {
+      EXPECT_FALSE(FolderExists(folder)) << folder;
+    }
+  }
+  EXPECT_NE(std::string::npos, reportText_.find(installDir_)) << "the final text names the folder that stayed";
+  EXPECT_NE(std::string::npos, reportText_.find(workDir_)) << reportText_;
+}
+
+// Each group of file-type keys belongs to the installation that its command
+// starts; the other group is another installation's and must stay whole.
+struct KeyOwners {
+  const char* label;
+  bool applicationKeysOurs;
+  bool classKeysOurs;
+};
+
+void PrintTo(const KeyOwners& k, std::ostream* out) { *out << k.label; }
+
+class UninstallerKeyOwners : public UninstallerRun, public ::testing::WithParamInterface<KeyOwners> {};
+
+TEST_P(UninstallerKeyOwners, RemovesOnlyTheGroupThatStartsThisInstallation) {
+  LayOutFiles();
+  WriteShortcuts();
+  WriteEntry(installDir_, desktopLink_, programsLink_);
+  WriteApplicationKeys(GetParam().applicationKeysOurs ? installDir_ : otherDir_);
+  WriteClassKeys(GetParam().classKeysOurs ? installDir_ : otherDir_);
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  std::string value;
+  if (GetParam().applicationKeysOurs) {
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe"));
+  } else {
+    EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, ".qvp", "", &value));
+    EXPECT_EQ("Applications\\Vantorel.exe", value);
+    EXPECT_TRUE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp", "Content Type"));
+    EXPECT_TRUE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp", "PerceivedType"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp\\OpenWithList\\Vantorel.exe"));
+    EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe\\shell\\open\\command", "", &value));
+    EXPECT_EQ("\"" + otherDir_ + "\\Vantorel.exe\" \"%1\"", value);
+  }
+  if (GetParam().classKeysOurs) {
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "qvl"));
+  } else {
+    EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\open\\command", "", &value));
+    EXPECT_EQ("\"" + otherDir_ + "\\Vantorel.exe\" \"%1\"", value);
+    EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon", "", &value));
+    EXPECT_EQ(otherDir_ + "\\Vantorel.exe,0", value);
+  }
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileTypes, UninstallerKeyOwners,
+                         ::testing::Values(KeyOwners{"qvl_ours_application_elsewhere", false, true},
+                                           KeyOwners{"application_ours_qvl_elsewhere", true, false}),
+                         [](const ::testing::TestParamInfo<KeyOwners>& info) { return std::string(info.param.label); });
+
+TEST_F(UninstallerRun, LeavesValuesAndKeysOfOtherProgramsBeneathTheFileTypes) {
+  LayOutInstallation();
+  CreateRegistryKey(HKEY_CLASSES_ROOT, ".qvp\\OpenWithList\\Other.exe");
+  SetRegistryText(HKEY_CLASSES_ROOT, ".qvp", "OtherValue", "kept");
+  SetRegistryText(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe\\SupportedTypes", ".qvp", "");
+  SetRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\edit\\command", "", "notepad.exe \"%1\"");
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  std::string value;
+  EXPECT_FALSE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp", ""));
+  EXPECT_FALSE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp", "Content Type"));
+  EXPECT_FALSE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp", "PerceivedType"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp\\OpenWithList\\Vantorel.exe"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp\\OpenWithList\\Other.exe"));
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, ".qvp", "OtherValue", &value));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe\\shell"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe\\SupportedTypes"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "qvl\\shell\\open"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon"));
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\edit\\command", "", &value));
+  EXPECT_EQ("notepad.exe \"%1\"", value);
+}
+
+TEST_F(UninstallerRun, AFileInUseStaysIsReportedAndASecondRunFinishes) {
+  LayOutInstallation();
+  std::string held;
+  for (size_t i = 0; i < g_listed.size() && held.empty(); ++i) {
+    if (!g_listed[i].inWorkFolder && g_listed[i].relativePath != "Uninstall.exe") held = ListedPath(g_listed[i]);
+  }
+  ASSERT_FALSE(held.empty());
+  HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+
+  EXPECT_EQ(1u, RunQuiet()) << reportText_;
+  CloseHandle(holder);
+
+  EXPECT_EQ(0u, reportText_.find("exit=1\r\n")) << reportText_;
+  EXPECT_NE(std::string::npos, reportText_.find(held)) << reportText_;
+  EXPECT_TRUE(FileExists(held));
+  for (size_t i = 0; i < g_listed.size(); ++i) {
+    std::string path = ListedPath(g_listed[i]);
+    if (path != held && path != InstallPath("Uninstall.exe")) {
+      EXPECT_FALSE(FileExists(path)) << path;
+    }
+  }
+  // What a second run needs stays: the uninstaller, "workpath", the entry.
+  EXPECT_TRUE(FileExists(InstallPath("Uninstall.exe")));
+  EXPECT_TRUE(FileExists(InstallPath("workpath")));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  EXPECT_FALSE(FileExists(desktopLink_));
+  ExpectFileTypeKeysGone();
+
+  DeleteFileA(report_.c_str());
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+  EXPECT_FALSE(FileExists(held));
+  EXPECT_FALSE(FolderExists(installDir_));
+  EXPECT_FALSE(FolderExists(workDir_));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+// A later installation into another folder rewrote the entry: it, and the
+// shortcuts it records, belong to that installation now.
+TEST_F(UninstallerRun, AnEntryNamingAnotherFolderStaysWithItsShortcuts) {
+  LayOutFiles();
+  WriteShortcuts();
+  WriteEntry(otherDir_, desktopLink_, programsLink_);
+  WriteApplicationKeys(otherDir_);
+  WriteClassKeys(otherDir_);
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FolderExists(installDir_));
+  std::string location;
+  EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "InstallLocation", &location));
+  EXPECT_EQ(otherDir_, location);
+  EXPECT_TRUE(FileExists(desktopLink_));
+  EXPECT_TRUE(FileExists(programsLink_));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "qvl\\shell\\open\\command"));
+}
+
+// On a 64-bit system the installer writes the 64-bit view only; an entry in
+// the 32-bit view is not this installation's.
+TEST_F(UninstallerRun, AnEntryInThe32BitViewIsNotRead) {
+  if (InstallerView() == 0) GTEST_SKIP() << "a 32-bit system has one view only";
+  LayOutFiles();
+  WriteShortcuts();
+  WriteEntry(installDir_, desktopLink_, programsLink_, KEY_WOW64_32KEY);
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  ExpectListedFilesGone();
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey, KEY_WOW64_32KEY));
+  EXPECT_TRUE(FileExists(desktopLink_));
+  EXPECT_TRUE(FileExists(programsLink_));
+}
+
+TEST_F(UninstallerRun, ShortcutValuesNamingOtherFilesAreNotDeleted) {
+  LayOutFiles();
+  std::string important = root_ + "\\Desktop\\important.txt";
+  std::string relative = TemporaryFolder() + "Vantorel.lnk";  // where the worker runs
+  WriteFileText(important, "keep");
+  WriteFileText(relative, "keep");
+  WriteEntry(installDir_, important, "Vantorel.lnk");
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+  bool relativeKept = FileExists(relative);
+  DeleteFileA(relative.c_str());
+
+  ExpectListedFilesGone();
+  EXPECT_TRUE(FileExists(important));
+  EXPECT_TRUE(relativeKept);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+TEST_F(UninstallerRun, AFolderWithoutAnInstallationIsLeftAlone) {
+  std::string folder = root_ + "\\Downloads";
+  MakeFolders(folder);
+  ASSERT_TRUE(CopyFileA(g_uninstaller.c_str(), (folder + "\\Uninstall.exe").c_str(), FALSE));
+  WriteFileText(folder + "\\Vantorel.exe", "not installed");
+  WriteEntry(otherDir_, desktopLink_, programsLink_);
+  std::vector<std::string> copiesBefore = WorkerCopies();
+
+  EXPECT_EQ(2u, RunQuiet(folder + "\\Uninstall.exe")) << reportText_;
+
+  EXPECT_TRUE(FileExists(folder + "\\Vantorel.exe"));
+  EXPECT_TRUE(FileExists(folder + "\\Uninstall.exe"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  EXPECT_NE(std::string::npos, reportText_.find("нет установленного Vantorel")) << reportText_;
+  EXPECT_EQ(copiesBefore.size(), WorkerCopies().size()) << "no copy is made when there is nothing to remove";
+}
+
+TEST_F(UninstallerRun, AsksFirstAndAnswerNoChangesNothing) {
+  LayOutInstallation();
+  std::vector<std::string> copiesBefore = WorkerCopies();
+  CStartedProgram starter("\"" + InstallPath("Uninstall.exe") + "\"");
+  ASSERT_TRUE(starter.started());
+
+  HWND question = WaitForMessageBox(kCaption, starter.id(), 0, kRunMs);
+  ASSERT_TRUE(question != NULL) << "no question";
+  EXPECT_EQ("Удалить Vantorel и все его компоненты?", MessageBoxText(question));
+  ASSERT_TRUE(GetDlgItem(question, IDYES) != NULL && GetDlgItem(question, IDNO) != NULL);
+  PressButton(question, IDNO);
+
+  EXPECT_EQ(4u, starter.WaitExit(kRunMs));
+  ExpectListedFilesPresent();
+  EXPECT_TRUE(FileExists(InstallPath("workpath")));
+  EXPECT_TRUE(FileExists(desktopLink_));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "qvl\\shell\\open\\command"));
+  EXPECT_EQ(copiesBefore.size(), WorkerCopies().size());
+}
+
+TEST_F(UninstallerRun, AnswerYesRemovesAndEndsWithTheFinalMessage) {
+  LayOutInstallation();
+  CStartedProgram starter("\"" + InstallPath("Uninstall.exe") + "\"");
+  ASSERT_TRUE(starter.started());
+  HWND question = WaitForMessageBox(kCaption, starter.id(), 0, kRunMs);
+  ASSERT_TRUE(question != NULL);
+  PressButton(question, IDYES);
+  // The starter ends at once, as it does when the installer starts it.
+  EXPECT_EQ(0u, starter.WaitExit(kRunMs));
+
+  HWND done = WaitForMessageBox(kCaption, 0, starter.id(), kRunMs);
+  ASSERT_TRUE(done != NULL) << "no final message from the worker";
+  EXPECT_EQ(kDoneText, MessageBoxText(done));
+  EXPECT_FALSE(FolderExists(installDir_)) << "the work is done before the final message";
+  PressButton(done, IDOK);
+  EXPECT_TRUE(WaitForFile(report_, kRunMs));
+
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FolderExists(workDir_));
+  EXPECT_FALSE(FileExists(desktopLink_));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectFileTypeKeysGone();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <Uninstall.exe> [<file list>]\n", argv[0]);
+    return 2;
+  }
+  g_uninstaller = WindowsPathOf(argv[1]);
+  if (argc > 2) g_buildListPath = WindowsPathOf(argv[2]);
+  if (ReadEmbeddedList(g_uninstaller, &g_embeddedList)) {
+    ParseFileList(g_embeddedList.data(), g_embeddedList.size(), &g_listed);
+  }
+  return RUN_ALL_TESTS();
+}

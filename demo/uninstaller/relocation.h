@@ -1,0 +1,39 @@
+// A running program cannot delete its own file, and the install folder
+// cannot go while it holds Uninstall.exe. So the Uninstall.exe that the user
+// (or the installer) starts is only the starter: it copies itself into the
+// temporary folder and starts the copy, the worker, which waits for the
+// starter to end before it deletes the starter's file and the folders. The
+// worker's own file is then scheduled for deletion at the next restart
+// (MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT, the documented way to delete
+// a file that is in use).
+//
+// The worker's command line:
+//   "<copy>" /worker <starter handle> <result pipe handle or 0> "<original exe>" [/quiet]
+// Both handles are inherited. The starter handle lets the worker wait for
+// exactly that process (a process id could be reused). The result pipe
+// exists only for /quiet: the worker sends its exit code through it before it
+// waits, so that the starter can end with that code.
+#pragma once
+
+#include <windows.h>
+
+// Starter side. resultPipe receives the pipe's reading end when quiet is set,
+// else NULL. False when the copy could not be made or started (nothing of
+// the installation has been touched then).
+bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe);
+
+// Starter side, /quiet: the worker's code, or failureCode when the worker
+// ended without sending one.
+DWORD ReceiveWorkerResult(HANDLE resultPipe, DWORD failureCode);
+
+// Worker side.
+struct WorkerArguments {
+  HANDLE starter;     // may be NULL
+  HANDLE resultPipe;  // NULL unless quiet
+  char originalExe[MAX_PATH];
+  bool quiet;
+};
+bool ParseWorkerArguments(const char* commandLine, WorkerArguments* arguments);
+void SendWorkerResult(HANDLE* resultPipe, DWORD code);  // once; closes the pipe
+void WaitForStarterEnd(HANDLE starter);
+void ScheduleOwnDeletion();

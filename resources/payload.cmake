@@ -1,0 +1,34 @@
+# Packs the installer's payload: resource 109 (program files) and resource
+# 110 (work data), from the roots chosen in resources/payload_vars.cmake
+# (which says why this runs on every build).
+#
+#   VANTOREL_PAYLOAD_109, VANTOREL_PAYLOAD_110   the two containers
+#   vantorel_payload                             the target that makes them
+
+set(VANTOREL_PAYLOAD_109 ${VANTOREL_PAYLOAD_DIR}/payload109.bin)
+set(VANTOREL_PAYLOAD_110 ${VANTOREL_PAYLOAD_DIR}/payload110.bin)
+
+if(VANTOREL_APP_DIR)
+  set(_vantorel_app_root "${VANTOREL_APP_DIR}")
+  set(_vantorel_staging)
+else()
+  # Staged afresh each time, so that a file taken out of demo/files does not
+  # live on in the payload.
+  set(_vantorel_app_root ${VANTOREL_PAYLOAD_DIR}/app)
+  set(_vantorel_staging
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_vantorel_app_root}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${VANTOREL_DEMO_APP_FILES} ${_vantorel_app_root}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantorel_app> ${_vantorel_app_root}/Vantorel.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantorel_uninstaller> ${_vantorel_app_root}/Uninstall.exe)
+endif()
+
+add_custom_target(vantorel_payload
+  ${_vantorel_staging}
+  COMMAND ${VPACK} pack --app ${_vantorel_app_root} --work ${VANTOREL_WORK_ROOT}
+          --out-app ${VANTOREL_PAYLOAD_109} --out-work ${VANTOREL_PAYLOAD_110}
+  BYPRODUCTS ${VANTOREL_PAYLOAD_109} ${VANTOREL_PAYLOAD_110}
+  COMMENT "Packing the payload (resources 109 and 110)"
+  VERBATIM)
+if(NOT VANTOREL_APP_DIR)
+  add_dependencies(vantorel_payload vantorel_app vantorel_uninstaller)
+endif()

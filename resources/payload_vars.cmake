@@ -1,0 +1,49 @@
+# The payload's roots, and the one piece of the payload that the demo
+# programs need before they are defined: the list of files an installation
+# writes, which Uninstall.exe embeds. Included by the cross build before
+# demo/; resources/payload.cmake packs the containers afterwards.
+#
+#   VANTOREL_FILELIST   the list (A/W lines, see tools/packer/manifest.h)
+#   vantorel_filelist   the target that makes it
+#
+# The packer runs on every build instead of tracking the roots' files: a
+# maker's folder may hold names that make cannot express as dependencies,
+# and a file taken out of a folder leaves nothing to compare times with.
+# vpack replaces an output only when its bytes change, so an unchanged
+# payload rebuilds nothing after it.
+
+get_filename_component(VANTOREL_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(VANTOREL_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
+set(VANTOREL_DEMO_APP_FILES ${VANTOREL_SOURCE_ROOT}/demo/files/app)
+
+# Work data (resource 110): a maker's folder as it is, or the demo's
+# serviceinfo made from the two host settings (rewritten only when the text
+# changes).
+if(VANTOREL_WORK_DIR)
+  set(VANTOREL_WORK_ROOT "${VANTOREL_WORK_DIR}")
+else()
+  set(VANTOREL_WORK_ROOT ${VANTOREL_PAYLOAD_DIR}/work)
+  file(CONFIGURE OUTPUT ${VANTOREL_WORK_ROOT}/workdir/serviceinfo
+       CONTENT "serviceinfo = @VANTOREL_UPDATE_HOST@\nsitesinfo = @VANTOREL_SITE_HOST@:80\n"
+       @ONLY NEWLINE_STYLE CRLF)
+endif()
+
+# Program files (resource 109): a maker's folder as it is, or the demo's
+# static files, to which the build adds the two programs it compiles. The
+# list is made from the static files and the two names, not from the staged
+# folder, because Uninstall.exe itself is made from the list.
+if(VANTOREL_APP_DIR)
+  set(_vantorel_listed_app_root "${VANTOREL_APP_DIR}")
+  set(_vantorel_added_programs)
+else()
+  set(_vantorel_listed_app_root ${VANTOREL_DEMO_APP_FILES})
+  set(_vantorel_added_programs --add-app Vantorel.exe --add-app Uninstall.exe)
+endif()
+
+set(VANTOREL_FILELIST ${VANTOREL_PAYLOAD_DIR}/filelist.txt)
+add_custom_target(vantorel_filelist
+  COMMAND ${VPACK} manifest --app ${_vantorel_listed_app_root} --work ${VANTOREL_WORK_ROOT}
+          ${_vantorel_added_programs} --out ${VANTOREL_FILELIST}
+  BYPRODUCTS ${VANTOREL_FILELIST}
+  COMMENT "Listing the files an installation writes"
+  VERBATIM)

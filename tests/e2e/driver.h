@@ -1,0 +1,175 @@
+// The end-to-end driver: starts the real installer in the Wine prefix, works
+// its pages through their windows the way a user would, and checks what it
+// leaves on the machine. Scenario code uses only what this header offers.
+//
+// Every wait has a timeout. A failed wait or check ends the running scenario
+// with one message naming the scenario, its current step and what was seen;
+// the scenario's cleanups run all the same (Defer), and a still running
+// installer is ended by the Process that started it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- scenarios
+
+struct Scenario {
+  const char* name;  // "group.what_it_shows"; the group selects it for a CTest entry
+  void (*run)();
+};
+
+// Names the step that the scenario is at; failure messages quote it.
+void Step(const char* format, ...);
+// Ends the running scenario as failed.
+[[noreturn]] void Fail(const char* format, ...);
+// Ends the running scenario as passed but not applicable here (e.g. a 64-bit
+// registry view on a 32-bit system). Printed as SKIP with the reason.
+[[noreturn]] void Skip(const char* format, ...);
+// Runs when the scenario ends, passed or failed, latest first.
+void Defer(std::function<void()> cleanup);
+// printf into a std::string.
+std::string Format(const char* format, ...);
+
+// Paths of the programs under test, from the command line.
+const std::string& InstallerPath();
+// A program built beside the driver (the marker uninstaller, the canary).
+std::string CompanionPath(const char* fileName);
+
+// ---------------------------------------------------------------- processes
+
+// A started program, ended (TerminateProcess on its own handle) when this
+// object goes away while it still runs, so a failed scenario leaves no
+// installer behind.
+class Process {
+ public:
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  Process(Process&& other) noexcept;
+  ~Process();
+
+  DWORD id() const { return info_.dwProcessId; }
+  DWORD mainThreadId() const { return info_.dwThreadId; }
+  HANDLE handle() const { return info_.hProcess; }
+  bool Running() const;
+  // Exit code once it has ended; fails the scenario after the timeout.
+  DWORD WaitExit(DWORD timeoutMs);
+
+ private:
+  friend Process StartProgram(const std::string&, const std::vector<std::string>&, const std::string&);
+  PROCESS_INFORMATION info_ = {};
+};
+
+// Starts exe with no arguments. extraEnvironment holds "NAME=value" entries
+// that replace or add to the driver's own environment; workingDir empty: the
+// driver's.
+Process StartProgram(const std::string& exe, const std::vector<std::string>& extraEnvironment = {},
+                     const std::string& workingDir = "");
+// Starts the installer under test (InstallerPath unless exe is given).
+Process StartInstaller(const std::vector<std::string>& extraEnvironment = {}, const std::string& exe = "");
+
+// ---------------------------------------------------------------- windows
+
+const DWORD kWaitMs = 15000;
+
+// Every page has this caption; a control that only that page has tells them apart.
+extern const char kPageCaption[];
+enum PageMarker { kModePage = 1032, kFolderPage = 1030, kProgressPage = 1028 };
+const char* PageName(int marker);
+
+// A visible top-level dialog of the process with the page caption and the
+// control `marker`.
+HWND WaitPage(const Process& process, int marker, DWORD timeoutMs = kWaitMs);
+// The page if it is there and visible now, else NULL.
+HWND FindPage(const Process& process, int marker);
+// A visible top-level dialog of the process with this caption and the
+// message box's text control (id 0xFFFF).
+HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs = kWaitMs);
+HWND FindMessageBox(const Process& process, const char* caption);
+// Waits until the window is gone or hidden.
+void WaitHidden(HWND window, const char* what, DWORD timeoutMs = kWaitMs);
+
+HWND Control(HWND dialog, int id);  // fails when the dialog has no such control
+std::string Text(HWND dialog, int id);
+std::string WindowText(HWND window);
+bool Enabled(HWND dialog, int id);
+bool Checked(HWND dialog, int id);
+bool Visible(HWND dialog, int id);
+std::string MessageBoxText(HWND box);
+// The message box's buttons that are there and visible (IDOK ... IDCONTINUE).
+std::vector<int> MessageBoxButtons(HWND box);
+
+// Presses a button as a click would (BM_CLICK, posted so that a message box
+// that the press opens does not block the driver). Fails when the button is
+// disabled or hidden, since a user could not press it then.
+void Click(HWND dialog, int id);
+// Posts WM_COMMAND for id to the dialog, as the dialog manager does.
+void Command(HWND dialog, int id);
+// Posts WM_CLOSE to a window.
+void Close(HWND window);
+// Presses a message box button (IDOK, IDYES, IDNO ...); fails when the box
+// has no such visible button.
+void PressMessageBoxButton(HWND box, int id);
+
+// Posts WM_KEYDOWN and WM_KEYUP of the key to the focused window of the
+// process's interface thread, the way a keyboard would reach its message
+// loop (VK_TAB, VK_RETURN, VK_ESCAPE).
+void PressKey(const Process& process, UINT key);
+// The control that has the keyboard focus in the process's interface thread
+// (NULL when none).
+HWND FocusedWindow(const Process& process);
+// Control id of the focused window when it is a child of dialog, else a
+// description of where the focus is.
+std::string DescribeFocus(const Process& process);
+// Waits until control id of dialog has the focus.
+void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs = kWaitMs);
+
+// The installer's top-level windows, for failure messages.
+std::string DescribeWindows(const Process& process);
+
+// Checks that fail with a message that says what was expected and seen.
+void ExpectText(HWND dialog, int id, const char* expected);
+void ExpectEnabled(HWND dialog, int id, bool expected);
+void ExpectChecked(HWND dialog, int id, bool expected);
+void ExpectFocus(const Process& process, HWND dialog, int id);
+// Waits until the button is checked (a posted click takes its turn).
+void WaitChecked(HWND dialog, int id, DWORD timeoutMs = kWaitMs);
+
+// ---------------------------------------------------------------- machine state
+
+// Whether the driver's system is 64-bit (the driver is a 32-bit program).
+bool Is64BitSystem();
+
+// Registry views: on a 64-bit system a 32-bit program reaches the native
+// view only with KEY_WOW64_64KEY; on a 32-bit system both flags are ignored.
+// A view of 0 is the program's default (for keys that are not mirrored).
+const REGSAM kView64 = KEY_WOW64_64KEY;
+const REGSAM kView32 = KEY_WOW64_32KEY;
+const char* ViewName(REGSAM view);
+
+bool RegKeyExists(HKEY root, const char* key, REGSAM view);
+// Creates the key as needed; fails the scenario when it cannot.
+void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view);
+// False when the key or the value is missing or not REG_SZ.
+bool RegReadText(HKEY root, const char* key, const char* name, std::string* value, REGSAM view);
+// Deletes the key with everything beneath it; true when it is gone.
+bool RegDeleteKeyTree(HKEY root, const char* key, REGSAM view);
+
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// Fails the scenario when the file cannot be read or written.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& content);
+void CopyFileOrFail(const std::string& from, const std::string& to);
+void MakeFolder(const std::string& path);  // with every folder above it
+bool DeleteFileIfAny(const std::string& path);
+// Removes a folder with everything in it; true when it is gone.
+bool RemoveTree(const std::string& path);
+// A new empty folder beneath the temporary folder, removed when the
+// scenario ends. Its path has a space only where the temporary folder has one.
+std::string ScratchFolder(const char* label);
+// Waits until the file exists (written by another program).
+bool WaitForFile(const std::string& path, DWORD timeoutMs);

@@ -1,0 +1,166 @@
+// The machine state around the installer: registry keys in a chosen view,
+// files and folder trees, scratch folders that go away with the scenario.
+#include <stdio.h>
+
+#include "tests/e2e/driver.h"
+
+namespace {
+
+std::string ErrorText(LONG code) { return Format("error %ld", code); }
+
+const char* RootName(HKEY root) {
+  if (root == HKEY_LOCAL_MACHINE) return "HKLM";
+  if (root == HKEY_CURRENT_USER) return "HKCU";
+  if (root == HKEY_CLASSES_ROOT) return "HKCR";
+  return "HK?";
+}
+
+}  // namespace
+
+bool Is64BitSystem() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+const char* ViewName(REGSAM view) {
+  return view == kView64 ? "64-bit view" : view == kView32 ? "32-bit view" : "default view";
+}
+
+bool RegKeyExists(HKEY root, const char* key, REGSAM view) {
+  HKEY opened;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view) {
+  HKEY created;
+  LONG status = RegCreateKeyExA(root, key, 0, NULL, 0, KEY_SET_VALUE | view, NULL, &created, NULL);
+  if (status != ERROR_SUCCESS)
+    Fail("cannot create %s\\%s in the %s (%s)", RootName(root), key, ViewName(view), ErrorText(status).c_str());
+  status = RegSetValueExA(created, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
+  RegCloseKey(created);
+  if (status != ERROR_SUCCESS)
+    Fail("cannot write %s\\%s \"%s\" in the %s (%s)", RootName(root), key, name, ViewName(view),
+         ErrorText(status).c_str());
+}
+
+bool RegReadText(HKEY root, const char* key, const char* name, std::string* value, REGSAM view) {
+  HKEY opened;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
+  DWORD type = 0, bytes = 0;
+  LONG status = RegQueryValueExA(opened, name, NULL, &type, NULL, &bytes);
+  std::string data(bytes + 1, '\0');
+  if (status == ERROR_SUCCESS && type == REG_SZ)
+    status = RegQueryValueExA(opened, name, NULL, &type, (BYTE*)&data[0], &bytes);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return false;
+  data.resize(bytes);
+  while (!data.empty() && data.back() == '\0') data.pop_back();
+  *value = data;
+  return true;
+}
+
+bool RegDeleteKeyTree(HKEY root, const char* key, REGSAM view) {
+  HKEY opened;
+  if (RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS | view, &opened) == ERROR_SUCCESS) {
+    RegDeleteTreeA(opened, NULL);
+    RegCloseKey(opened);
+    RegDeleteKeyExA(root, key, view, 0);
+  }
+  return !RegKeyExists(root, key, view);
+}
+
+bool FileExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) Fail("cannot read %s", path.c_str());
+  std::string content;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
+  fclose(file);
+  return content;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) Fail("cannot create %s", path.c_str());
+  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
+  if (fclose(file) != 0 || !written) Fail("cannot write %s", path.c_str());
+}
+
+void CopyFileOrFail(const std::string& from, const std::string& to) {
+  if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+    Fail("cannot copy %s to %s (error %lu)", from.c_str(), to.c_str(), GetLastError());
+}
+
+void MakeFolder(const std::string& path) {
+  for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
+    std::string part = path.substr(0, at);
+    if (!FolderExists(part) && !CreateDirectoryA(part.c_str(), NULL))
+      Fail("cannot create the folder %s (error %lu)", part.c_str(), GetLastError());
+    if (at == std::string::npos) return;
+  }
+}
+
+bool DeleteFileIfAny(const std::string& path) {
+  if (FileExists(path)) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+  }
+  return !FileExists(path);
+}
+
+bool RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(child);
+      else
+        DeleteFileIfAny(child);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(path.c_str());
+  return !FolderExists(path) && !FileExists(path);
+}
+
+std::string ScratchFolder(const char* label) {
+  static unsigned counter = 0;
+  char temp[MAX_PATH];
+  DWORD length = GetTempPathA(MAX_PATH, temp);
+  if (length == 0 || length >= MAX_PATH) Fail("no temporary folder");
+  std::string folder = Format("%s%s-%lu-%u", temp, label, GetCurrentProcessId(), ++counter);
+  RemoveTree(folder);
+  MakeFolder(folder);
+  Defer([folder] {
+    // A program started in the folder may still be closing its files.
+    for (int attempt = 0; attempt < 50 && !RemoveTree(folder); ++attempt) Sleep(100);
+    if (FolderExists(folder)) Fail("cannot remove the scratch folder %s", folder.c_str());
+  });
+  return folder;
+}
+
+bool WaitForFile(const std::string& path, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!FileExists(path)) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}

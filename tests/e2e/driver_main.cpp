@@ -1,0 +1,228 @@
+// The driver's command line, its table of scenarios, and the run of each
+// scenario with its failure message and cleanups.
+//
+//   e2e_driver [--installer PATH] [--list] [SELECTOR...]
+//
+// SELECTOR is a scenario's name, a group (the part of the name before the
+// dot), or "all" (the default). Without --installer the installer is looked
+// for beside the driver as VantorelSetup.exe. Exit code 0 only when every
+// selected scenario passed or was skipped as not applicable.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/scenarios.h"
+
+namespace {
+
+enum class Outcome { kPassed, kSkipped, kFailed };
+
+// Thrown by Fail and Skip; caught only by RunScenario.
+struct ScenarioEnd {
+  Outcome outcome;
+  std::string message;
+};
+
+struct RunningScenario {
+  const char* name = "";
+  std::string step = "start";
+  std::vector<std::function<void()>> cleanups;
+};
+
+RunningScenario* g_running = nullptr;
+std::string g_installerPath;
+std::string g_driverFolder;
+
+std::string VFormat(const char* format, va_list args) {
+  char buffer[4096];
+  vsnprintf(buffer, sizeof buffer, format, args);
+  return buffer;
+}
+
+// The texts of the installer are in code page 1251; the console of a CTest
+// run takes UTF-8.
+void Print(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  int wideLength = MultiByteToWideChar(CP_ACP, 0, text.c_str(), (int)text.size(), &wide[0], (int)wide.size());
+  std::string utf8(wideLength * 4 + 1, '\0');
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, &utf8[0], (int)utf8.size(), NULL, NULL);
+  fwrite(utf8.data(), 1, length, stdout);
+  fflush(stdout);
+}
+
+// CTest hands over paths of the Linux build; Wine maps the Linux root to Z:.
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
+  std::string folder(path, length);
+  size_t slash = folder.find_last_of('\\');
+  return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+}
+
+std::vector<Scenario> AllScenarios() {
+  std::vector<Scenario> all;
+  for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios()})
+    all.insert(all.end(), group.begin(), group.end());
+  return all;
+}
+
+bool Selected(const Scenario& scenario, const std::vector<std::string>& selectors) {
+  if (selectors.empty()) return true;
+  std::string name = scenario.name;
+  std::string group = name.substr(0, name.find('.'));
+  for (const std::string& selector : selectors)
+    if (selector == "all" || selector == name || selector == group) return true;
+  return false;
+}
+
+Outcome RunScenario(const Scenario& scenario) {
+  RunningScenario running;
+  running.name = scenario.name;
+  g_running = &running;
+  DWORD start = GetTickCount();
+  Outcome outcome = Outcome::kPassed;
+  std::string message;
+  try {
+    scenario.run();
+  } catch (const ScenarioEnd& end) {
+    outcome = end.outcome;
+    message = end.message;
+  } catch (const std::exception& e) {
+    outcome = Outcome::kFailed;
+    message = Format("step \"%s\": exception: %s", running.step.c_str(), e.what());
+  }
+  // Cleanups run outside the scenario's own failure: one that fails is
+  // reported, the others still run.
+  g_running = nullptr;
+  std::string cleanupProblems;
+  for (auto it = running.cleanups.rbegin(); it != running.cleanups.rend(); ++it) {
+    try {
+      (*it)();
+    } catch (const ScenarioEnd& end) {
+      cleanupProblems += "\n      cleanup: " + end.message;
+    }
+  }
+  if (!cleanupProblems.empty() && outcome != Outcome::kFailed) {
+    outcome = Outcome::kFailed;
+    message = "the scenario passed, but it did not leave the prefix as it found it";
+  }
+  double seconds = (GetTickCount() - start) / 1000.0;
+  const char* label = outcome == Outcome::kPassed ? "PASS" : outcome == Outcome::kSkipped ? "SKIP" : "FAIL";
+  std::string line = Format("%s %s (%.1f s)", label, scenario.name, seconds);
+  if (!message.empty()) line += ": " + message;
+  Print(line + cleanupProblems + "\n");
+  return outcome;
+}
+
+[[noreturn]] void EndScenario(Outcome outcome, const std::string& message) {
+  if (!g_running) {
+    // A failure inside a cleanup: RunScenario collects it.
+    throw ScenarioEnd{outcome, message};
+  }
+  if (outcome == Outcome::kFailed)
+    throw ScenarioEnd{outcome, Format("step \"%s\": ", g_running->step.c_str()) + message};
+  throw ScenarioEnd{outcome, message};
+}
+
+}  // namespace
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  return text;
+}
+
+void Step(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  if (g_running) g_running->step = text;
+}
+
+void Fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  EndScenario(Outcome::kFailed, text);
+}
+
+void Skip(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  EndScenario(Outcome::kSkipped, text);
+}
+
+void Defer(std::function<void()> cleanup) {
+  if (g_running) g_running->cleanups.push_back(std::move(cleanup));
+}
+
+const std::string& InstallerPath() { return g_installerPath; }
+
+std::string CompanionPath(const char* fileName) { return g_driverFolder + "\\" + fileName; }
+
+int main(int argc, char** argv) {
+  g_driverFolder = OwnFolder();
+  g_installerPath = g_driverFolder + "\\VantorelSetup.exe";
+  bool list = false;
+  std::vector<std::string> selectors;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--installer") == 0 && i + 1 < argc) {
+      g_installerPath = WindowsPath(argv[++i]);
+    } else if (strcmp(argv[i], "--list") == 0) {
+      list = true;
+    } else if (argv[i][0] == '-') {
+      Print(Format("e2e_driver: unknown option %s\n", argv[i]));
+      return 2;
+    } else {
+      selectors.push_back(argv[i]);
+    }
+  }
+
+  std::vector<Scenario> scenarios = AllScenarios();
+  for (const std::string& selector : selectors) {
+    bool known = selector == "all";
+    for (const Scenario& scenario : scenarios) known = known || Selected(scenario, {selector});
+    if (!known) {
+      Print(Format("e2e_driver: no scenario or group named \"%s\" (see --list)\n", selector.c_str()));
+      return 2;
+    }
+  }
+  if (list) {
+    for (const Scenario& scenario : scenarios) Print(Format("%s\n", scenario.name));
+    return 0;
+  }
+  if (GetFileAttributesA(g_installerPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    Print(Format("e2e_driver: no installer at %s (give it with --installer)\n", g_installerPath.c_str()));
+    return 2;
+  }
+
+  int passed = 0, skipped = 0, failed = 0;
+  for (const Scenario& scenario : scenarios) {
+    if (!Selected(scenario, selectors)) continue;
+    switch (RunScenario(scenario)) {
+      case Outcome::kPassed: ++passed; break;
+      case Outcome::kSkipped: ++skipped; break;
+      case Outcome::kFailed: ++failed; break;
+    }
+  }
+  Print(Format("e2e: %d passed, %d skipped, %d failed\n", passed, skipped, failed));
+  return failed == 0 && passed + skipped > 0 ? 0 : 1;
+}

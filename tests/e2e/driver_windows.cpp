@@ -1,0 +1,257 @@
+// Finding the installer's pages and message boxes and working their
+// controls from outside its process. Everything that could make the driver
+// wait on the installer's thread is posted, not sent: a press that opens a
+// message box would otherwise block the driver until the box is closed.
+#include <string.h>
+
+#include "tests/e2e/driver.h"
+
+const char kPageCaption[] = "Установка приложения Vantorel";
+
+namespace {
+
+const int kMessageBoxTextId = 0xFFFF;
+const DWORD kPollMs = 20;
+
+std::string ClassOf(HWND window) {
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+bool IsDialogOf(HWND window, DWORD processId) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  return owner == processId && ClassOf(window) == "#32770";
+}
+
+struct Search {
+  DWORD processId;
+  const char* caption;
+  int controlId;
+  HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
+  Search* search = (Search*)param;
+  if (!IsDialogOf(window, search->processId) || !IsWindowVisible(window)) return TRUE;
+  if (WindowText(window) != search->caption) return TRUE;
+  if (!GetDlgItem(window, search->controlId)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND FindDialogNow(DWORD processId, const char* caption, int controlId) {
+  Search search = {processId, caption, controlId, NULL};
+  EnumWindows(FindDialog, (LPARAM)&search);
+  return search.found;
+}
+
+HWND WaitDialog(const Process& process, const char* caption, int controlId, const char* what, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND found = FindDialogNow(process.id(), caption, controlId)) return found;
+    if (!process.Running()) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.handle(), &code);
+      Fail("the installer ended (exit code %lu) while the driver waited for %s", code, what);
+    }
+    if (GetTickCount() - start > timeoutMs)
+      Fail("no %s after %lu ms; the installer's windows: %s", what, timeoutMs, DescribeWindows(process).c_str());
+    Sleep(kPollMs);
+  }
+}
+
+struct Listing {
+  DWORD processId;
+  std::string text;
+};
+
+const int kKnownMarkers[] = {kModePage, kFolderPage, kProgressPage};
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM param) {
+  Listing* listing = (Listing*)param;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != listing->processId) return TRUE;
+  std::string entry = Format("[%s \"%s\"%s", ClassOf(window).c_str(), WindowText(window).c_str(),
+                             IsWindowVisible(window) ? " visible" : " hidden");
+  for (int marker : kKnownMarkers)
+    if (GetDlgItem(window, marker)) entry += Format(" %s", PageName(marker));
+  if (GetDlgItem(window, kMessageBoxTextId)) entry += Format(" text \"%s\"", MessageBoxText(window).c_str());
+  listing->text += entry + "] ";
+  return TRUE;
+}
+
+std::string DescribeControl(HWND dialog, int id) {
+  return Format("control %d of \"%s\"", id, WindowText(dialog).c_str());
+}
+
+}  // namespace
+
+const char* PageName(int marker) {
+  switch (marker) {
+    case kModePage: return "mode page (1032)";
+    case kFolderPage: return "folder page (1030)";
+    case kProgressPage: return "progress page (1028)";
+  }
+  return "page";
+}
+
+std::string DescribeWindows(const Process& process) {
+  Listing listing = {process.id(), ""};
+  EnumWindows(ListWindow, (LPARAM)&listing);
+  return listing.text.empty() ? "none" : listing.text;
+}
+
+HWND FindPage(const Process& process, int marker) { return FindDialogNow(process.id(), kPageCaption, marker); }
+
+HWND WaitPage(const Process& process, int marker, DWORD timeoutMs) {
+  return WaitDialog(process, kPageCaption, marker, Format("visible %s", PageName(marker)).c_str(), timeoutMs);
+}
+
+HWND FindMessageBox(const Process& process, const char* caption) {
+  return FindDialogNow(process.id(), caption, kMessageBoxTextId);
+}
+
+HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs) {
+  return WaitDialog(process, caption, kMessageBoxTextId, Format("message box \"%s\"", caption).c_str(), timeoutMs);
+}
+
+void WaitHidden(HWND window, const char* what, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (IsWindow(window) && IsWindowVisible(window)) {
+    if (GetTickCount() - start > timeoutMs) Fail("%s is still shown after %lu ms", what, timeoutMs);
+    Sleep(kPollMs);
+  }
+}
+
+std::string WindowText(HWND window) {
+  char text[1024];
+  memset(text, 0, sizeof text);
+  // WM_GETTEXT with a timeout: a hung installer must fail the scenario,
+  // not stop the driver.
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &length))
+    return "<no answer to WM_GETTEXT>";
+  return std::string(text, length < sizeof text ? length : sizeof text - 1);
+}
+
+HWND Control(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) Fail("\"%s\" has no control %d", WindowText(dialog).c_str(), id);
+  return control;
+}
+
+std::string Text(HWND dialog, int id) { return WindowText(Control(dialog, id)); }
+
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(Control(dialog, id)) != FALSE; }
+
+bool Visible(HWND dialog, int id) { return IsWindowVisible(Control(dialog, id)) != FALSE; }
+
+bool Checked(HWND dialog, int id) {
+  DWORD_PTR state = 0;
+  if (!SendMessageTimeoutA(Control(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state))
+    Fail("no answer to BM_GETCHECK from %s", DescribeControl(dialog, id).c_str());
+  return state == BST_CHECKED;
+}
+
+std::string MessageBoxText(HWND box) {
+  HWND text = GetDlgItem(box, kMessageBoxTextId);
+  return text ? WindowText(text) : std::string("<no text control>");
+}
+
+std::vector<int> MessageBoxButtons(HWND box) {
+  std::vector<int> buttons;
+  for (int id = IDOK; id <= IDCONTINUE; ++id) {
+    HWND button = GetDlgItem(box, id);
+    if (button && IsWindowVisible(button)) buttons.push_back(id);
+  }
+  return buttons;
+}
+
+void Click(HWND dialog, int id) {
+  HWND button = Control(dialog, id);
+  if (!IsWindowVisible(button)) Fail("cannot press hidden %s", DescribeControl(dialog, id).c_str());
+  if (!IsWindowEnabled(button)) Fail("cannot press disabled %s", DescribeControl(dialog, id).c_str());
+  PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void Command(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+}
+
+void Close(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+
+void PressMessageBoxButton(HWND box, int id) {
+  HWND button = GetDlgItem(box, id);
+  if (!button || !IsWindowVisible(button))
+    Fail("message box \"%s\" (\"%s\") has no button %d", WindowText(box).c_str(), MessageBoxText(box).c_str(), id);
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button);
+}
+
+HWND FocusedWindow(const Process& process) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(process.mainThreadId(), &info)) return NULL;
+  return info.hwndFocus;
+}
+
+std::string DescribeFocus(const Process& process) {
+  HWND focus = FocusedWindow(process);
+  if (!focus) return "no window";
+  HWND top = GetAncestor(focus, GA_ROOT);
+  if (top == focus) return Format("the window \"%s\" itself", WindowText(top).c_str());
+  return Format("control %d (\"%s\") of \"%s\"", GetDlgCtrlID(focus), WindowText(focus).c_str(),
+                WindowText(top).c_str());
+}
+
+void PressKey(const Process& process, UINT key) {
+  HWND focus = FocusedWindow(process);
+  if (!focus) Fail("no window of the installer has the focus, so key %u has nowhere to go", key);
+  LPARAM scan = (LPARAM)MapVirtualKeyA(key, 0 /* MAPVK_VK_TO_VSC */) << 16;
+  PostMessageA(focus, WM_KEYDOWN, key, scan | 1);
+  // Key-up: previous state down (bit 30), transition (bit 31).
+  PostMessageA(focus, WM_KEYUP, key, scan | 1 | (1u << 30) | (1u << 31));
+}
+
+void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs) {
+  HWND control = Control(dialog, id);
+  DWORD start = GetTickCount();
+  while (FocusedWindow(process) != control) {
+    if (!process.Running()) Fail("the installer ended while the driver waited for the focus on control %d", id);
+    if (GetTickCount() - start > timeoutMs)
+      Fail("the focus is on %s, not on control %d, after %lu ms", DescribeFocus(process).c_str(), id, timeoutMs);
+    Sleep(kPollMs);
+  }
+}
+
+void ExpectText(HWND dialog, int id, const char* expected) {
+  std::string seen = Text(dialog, id);
+  if (seen != expected) Fail("%s reads \"%s\", expected \"%s\"", DescribeControl(dialog, id).c_str(), seen.c_str(), expected);
+}
+
+void ExpectEnabled(HWND dialog, int id, bool expected) {
+  if (Enabled(dialog, id) != expected)
+    Fail("%s is %s, expected %s", DescribeControl(dialog, id).c_str(), expected ? "disabled" : "enabled",
+         expected ? "enabled" : "disabled");
+}
+
+void ExpectChecked(HWND dialog, int id, bool expected) {
+  if (Checked(dialog, id) != expected)
+    Fail("%s is %s, expected %s", DescribeControl(dialog, id).c_str(), expected ? "not checked" : "checked",
+         expected ? "checked" : "not checked");
+}
+
+void ExpectFocus(const Process& process, HWND dialog, int id) {
+  if (FocusedWindow(process) != Control(dialog, id))
+    Fail("the focus is on %s, expected control %d", DescribeFocus(process).c_str(), id);
+}
+
+void WaitChecked(HWND dialog, int id, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!Checked(dialog, id)) {
+    if (GetTickCount() - start > timeoutMs) Fail("control %d is not checked after %lu ms", id, timeoutMs);
+    Sleep(kPollMs);
+  }
+}

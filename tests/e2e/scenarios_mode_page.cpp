@@ -1,0 +1,319 @@
+// The mode selection page (dialog 102): what it offers with and without an
+// earlier installation's uninstall entry, the Remove action, and the keys
+// and ways out of the page.
+#include <string.h>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/scenarios.h"
+
+namespace {
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+const char kLaunchFailureCaption[] = "Не удалось запустить Uninstall.exe";
+
+// The view the installer must read: on a 64-bit system the native one; on
+// a 32-bit system the flag is ignored and there is only one.
+const REGSAM kNativeView = kView64;
+
+// Every scenario starts from a prefix without an installation of ours;
+// one found here was left by an earlier run and would change what the page
+// offers.
+void RequireNoUninstallEntry() {
+  Step("check that the prefix has no uninstall entry");
+  for (REGSAM view : {kView64, kView32})
+    if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view))
+      Fail("HKLM\\%s exists in the %s before the scenario; the prefix is not clean", kUninstallKey,
+           ViewName(view));
+}
+
+// Writes the entry and deletes it when the scenario ends.
+void PlantUninstallEntry(REGSAM view, const char* name, const std::string& value) {
+  Defer([view] {
+    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
+      Fail("cannot delete HKLM\\%s in the %s", kUninstallKey, ViewName(view));
+  });
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, name, value, view);
+}
+
+void ExpectExitCode0(Process& setup, const char* after) {
+  Step("wait for the installer to end after %s", after);
+  DWORD code = setup.WaitExit(kWaitMs);
+  if (code != 0) Fail("the installer ended with exit code %lu after %s, expected 0", code, after);
+}
+
+void CancelInstaller(Process& setup, HWND page) {
+  Step("press \"Отмена\"");
+  Click(page, 1031);
+  ExpectExitCode0(setup, "\"Отмена\"");
+}
+
+void ExpectRepairAndRemove(HWND page, bool offered) {
+  ExpectEnabled(page, 1005, offered);
+  ExpectEnabled(page, 1007, offered);
+  ExpectEnabled(page, 1003, true);
+  ExpectEnabled(page, 1004, true);
+  ExpectChecked(page, 1003, true);
+}
+
+void DefaultsWithoutEntry() {
+  RequireNoUninstallEntry();
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+
+  static const struct {
+    int id;
+    const char* text;
+    bool enabled;
+    bool checked;
+  } kControls[] = {
+      {1032, "Далее >", true, false},
+      {1031, "Отмена", true, false},
+      {1003, "Установить", true, true},
+      {1004, "Запустить", true, false},
+      {1005, "Восстановить", false, false},
+      {1007, "Удалить", false, false},
+      {1006, "Вас приветствует установщик программы Vantorel", true, false},
+  };
+  for (const auto& control : kControls) {
+    Step("control %d", control.id);
+    ExpectText(page, control.id, control.text);
+    if (!Visible(page, control.id)) Fail("control %d is hidden", control.id);
+    ExpectEnabled(page, control.id, control.enabled);
+    if (control.id >= 1003 && control.id <= 1007) ExpectChecked(page, control.id, control.checked);
+  }
+  Step("the first focus");
+  WaitFocus(setup, page, 1032);
+  CancelInstaller(setup, page);
+}
+
+// Each case starts the installer anew: the page reads the entry only while
+// it initialises.
+void EntryDecidesRepairAndRemove() {
+  static const std::string kLongest = "C:\\" + std::string(256, 'v');  // 259 characters
+  static const struct {
+    const char* what;
+    const char* value_name;
+    std::string value;
+    bool offered;
+  } kCases[] = {
+      {"an install folder with spaces", "InstallLocation", "C:\\Program Files\\Orvelstane\\Vantorel", true},
+      {"259 characters, which fit 260 bytes with the terminator", "InstallLocation", kLongest, true},
+      {"260 characters, one byte too many", "InstallLocation", kLongest + "v", false},
+      {"the key without InstallLocation", "DisplayName", "Vantorel", false},
+  };
+  RequireNoUninstallEntry();
+  Defer([] { RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kNativeView); });
+  for (const auto& entry : kCases) {
+    Step("plant %s", entry.what);
+    RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, entry.value_name, entry.value, kNativeView);
+    {
+      Process setup = StartInstaller();
+      Step("%s: wait for the mode page", entry.what);
+      HWND page = WaitPage(setup, kModePage);
+      Step("%s: Repair and Remove %s", entry.what, entry.offered ? "offered" : "not offered");
+      ExpectRepairAndRemove(page, entry.offered);
+      CancelInstaller(setup, page);
+    }
+    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kNativeView))
+      Fail("cannot delete the uninstall entry after %s", entry.what);
+  }
+}
+
+// A 32-bit installer on 64-bit Windows would see the Wow6432Node mirror by
+// default; the entry that the installer writes lives in the native view.
+void EntryInMirrorIgnored() {
+  if (!Is64BitSystem()) Skip("a 32-bit system has no 32-bit registry mirror");
+  RequireNoUninstallEntry();
+  Step("plant the entry in the 32-bit mirror only");
+  PlantUninstallEntry(kView32, "InstallLocation", "C:\\Program Files (x86)\\Orvelstane\\Vantorel");
+  if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, kView64))
+    Fail("the entry written in the 32-bit view shows in the 64-bit view too; the views are not apart");
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  Step("Repair and Remove not offered");
+  ExpectRepairAndRemove(page, false);
+  CancelInstaller(setup, page);
+}
+
+void ChooseRemove(HWND page) {
+  Step("mark \"Удалить\"");
+  Click(page, 1007);
+  WaitChecked(page, 1007);
+  ExpectChecked(page, 1003, false);
+  Step("press \"Далее >\"");
+  Click(page, 1032);
+}
+
+// The uninstaller's path has spaces: an unquoted command line would start
+// "...\Program.exe" or "...\Vantorel.exe" instead. Decoys at those places
+// show it.
+void RemoveStartsUninstaller() {
+  RequireNoUninstallEntry();
+  std::string root = ScratchFolder("vantorel-e2e-remove");
+  std::string installDir = root + "\\Program Files\\Vantorel App";
+  std::string uninstaller = installDir + "\\Uninstall.exe";
+  Step("make %s", installDir.c_str());
+  MakeFolder(installDir);
+  std::string marker = CompanionPath("e2e_marker_uninstaller.exe");
+  CopyFileOrFail(marker, uninstaller);
+  std::vector<std::string> decoys;
+  for (size_t space = uninstaller.find(' ', root.size()); space != std::string::npos;
+       space = uninstaller.find(' ', space + 1)) {
+    decoys.push_back(uninstaller.substr(0, space) + ".exe");
+    CopyFileOrFail(marker, decoys.back());
+  }
+  PlantUninstallEntry(kNativeView, "InstallLocation", installDir);
+
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  ExpectEnabled(page, 1007, true);
+  ChooseRemove(page);
+  ExpectExitCode0(setup, "Remove");
+
+  Step("wait for the uninstaller's marker");
+  DWORD start = GetTickCount();
+  while (!FileExists(uninstaller + ".marker")) {
+    for (const std::string& decoy : decoys)
+      if (FileExists(decoy + ".marker")) Fail("the installer started %s instead", decoy.c_str());
+    if (GetTickCount() - start > kWaitMs) Fail("%s was not started", uninstaller.c_str());
+    Sleep(20);
+  }
+  std::string record = ReadWholeFile(uninstaller + ".marker");
+  std::string expected = "module=" + uninstaller + "\r\ncommand=\"" + uninstaller + "\"\r\n";
+  if (_stricmp(record.c_str(), expected.c_str()) != 0)
+    Fail("the uninstaller recorded\n%s\nexpected\n%s", record.c_str(), expected.c_str());
+}
+
+void RemoveWithoutUninstaller() {
+  RequireNoUninstallEntry();
+  std::string installDir = ScratchFolder("vantorel-e2e-no-uninstaller") + "\\Program Files\\Vantorel";
+  MakeFolder(installDir);
+  PlantUninstallEntry(kNativeView, "InstallLocation", installDir);
+
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  ChooseRemove(page);
+  Step("wait for the launch failure message");
+  HWND box = WaitMessageBox(setup, kLaunchFailureCaption);
+  std::string text = MessageBoxText(box);
+  if (text != "The specified file was not found.") Fail("the message reads \"%s\"", text.c_str());
+  std::vector<int> buttons = MessageBoxButtons(box);
+  if (buttons != std::vector<int>{IDOK}) Fail("the message box has %u buttons, expected OK alone", (unsigned)buttons.size());
+  if (!setup.Running()) Fail("the installer ended before the message was answered");
+  Step("press OK");
+  PressMessageBoxButton(box, IDOK);
+  ExpectExitCode0(setup, "the launch failure message");
+}
+
+// Every way out of the page ends the process with exit code 0.
+void WaysOutExit0() {
+  static const struct {
+    const char* what;
+    void (*leave)(const Process&, HWND page);
+  } kWays[] = {
+      {"\"Отмена\"", [](const Process&, HWND page) { Click(page, 1031); }},
+      {"WM_CLOSE to the page", [](const Process&, HWND page) { Close(page); }},
+      {"Enter while \"Отмена\" has the focus",
+       [](const Process& setup, HWND page) {
+         PressKey(setup, VK_TAB);
+         WaitFocus(setup, page, 1031);
+         PressKey(setup, VK_RETURN);
+       }},
+  };
+  for (const auto& way : kWays) {
+    Process setup = StartInstaller();
+    Step("%s: wait for the mode page", way.what);
+    HWND page = WaitPage(setup, kModePage);
+    WaitFocus(setup, page, 1032);
+    Step("%s", way.what);
+    way.leave(setup, page);
+    ExpectExitCode0(setup, way.what);
+  }
+}
+
+void EscapeDoesNothing() {
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  WaitFocus(setup, page, 1032);
+  Step("press Escape");
+  PressKey(setup, VK_ESCAPE);
+  // Posted keys are handled in order: once the Tab after it has moved the
+  // focus, the Escape has been handled too. A close that it might have
+  // posted would come within the next moment.
+  PressKey(setup, VK_TAB);
+  WaitFocus(setup, page, 1031);
+  Sleep(500);
+  Step("the page after Escape");
+  if (!setup.Running()) Fail("the installer ended after Escape");
+  if (FindPage(setup, kModePage) != page) Fail("the mode page is gone after Escape: %s", DescribeWindows(setup).c_str());
+  ExpectChecked(page, 1003, true);
+  CancelInstaller(setup, page);
+}
+
+void EnterActsAsNext() {
+  RequireNoUninstallEntry();
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  WaitFocus(setup, page, 1032);
+  Step("press Enter with \"Установить\" marked");
+  PressKey(setup, VK_RETURN);
+  HWND folderPage = WaitPage(setup, kFolderPage);
+  WaitHidden(page, "the mode page");
+  Step("close the folder page");
+  // The close request climbs from the second page to the owner window.
+  Close(folderPage);
+  ExpectExitCode0(setup, "WM_CLOSE to the folder page");
+}
+
+// Tab walks the tab stops of the template: "Далее >", "Отмена", and then
+// the checked radio button. The template gives the radio buttons no tab
+// stop, but the button control itself sets WS_TABSTOP on an auto radio
+// button when it is checked and clears it when it is unchecked (Windows and
+// Wine alike), so the marked mode takes a stop.
+void TabOrder() {
+  Process setup = StartInstaller();
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  Step("the first focus");
+  WaitFocus(setup, page, 1032);
+  static const int kWalk[] = {1031, 1003, 1032, 1031};
+  for (int id : kWalk) {
+    Step("Tab to control %d", id);
+    PressKey(setup, VK_TAB);
+    WaitFocus(setup, page, id);
+  }
+  Step("mark \"Запустить\", then Tab twice");
+  Click(page, 1004);
+  WaitChecked(page, 1004);
+  WaitFocus(setup, page, 1004);
+  ExpectChecked(page, 1003, false);
+  static const int kWalkFromRun[] = {1032, 1031, 1004};
+  for (int id : kWalkFromRun) {
+    Step("Tab to control %d with \"Запустить\" marked", id);
+    PressKey(setup, VK_TAB);
+    WaitFocus(setup, page, id);
+  }
+  CancelInstaller(setup, page);
+}
+
+}  // namespace
+
+std::vector<Scenario> ModePageScenarios() {
+  return {
+      {"mode.defaults_without_entry", DefaultsWithoutEntry},
+      {"mode.entry_decides_repair_and_remove", EntryDecidesRepairAndRemove},
+      {"mode.entry_in_32bit_mirror_ignored", EntryInMirrorIgnored},
+      {"mode.remove_starts_uninstaller", RemoveStartsUninstaller},
+      {"mode.remove_without_uninstaller", RemoveWithoutUninstaller},
+      {"mode.ways_out_exit_0", WaysOutExit0},
+      {"mode.escape_does_nothing", EscapeDoesNothing},
+      {"mode.enter_acts_as_next", EnterActsAsNext},
+      {"mode.tab_order", TabOrder},
+  };
+}

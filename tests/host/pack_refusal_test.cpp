@@ -1,0 +1,256 @@
+// Payloads that vpack pack must refuse: the installer could not write them
+// as the maker sees them. Each is refused with one line naming the file and
+// the reason, a non-zero exit code, and nothing left in the output folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/host/packer_fixture.h"
+
+namespace {
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+// Both roots with a harmless file each, so that the case's fault is the
+// only one.
+void Roots(const ScratchDir& d) {
+  WriteFile(d / "app/ok.txt", "ok");
+  WriteFile(d / "work/workdir/serviceinfo", "serviceinfo = u\r\n");
+}
+
+struct RefusalCase {
+  const char* label;
+  std::function<void(const ScratchDir&)> make;
+  std::string fault;      // path the message names, relative to the scratch folder
+  std::string alsoFault;  // for faults of both roots: "<fault> and <alsoFault>"
+  const char* reason;     // part of the message after the path
+  std::string appRoot = "app";
+  bool unprivileged = false;  // a permission fault, which root would not see
+  // For a fault whose name depends on the scratch folder's own length.
+  std::function<std::string(const ScratchDir&)> faultIn;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+
+// The name that makes Z:\<scratch>\<root>\<name> exactly this long.
+std::string NameForSourcePath(const ScratchDir& d, const std::string& root, size_t length) {
+  return std::string(length - WindowsForm(d / root).size() - 1, 'f');
+}
+
+std::vector<RefusalCase> RefusalCases() {
+  auto file = [](const std::string& relative) {
+    return [relative](const ScratchDir& d) {
+      Roots(d);
+      WriteFile(d / relative, "x");
+    };
+  };
+  auto twoFiles = [](const std::string& a, const std::string& b) {
+    return [a, b](const ScratchDir& d) {
+      Roots(d);
+      WriteFile(d / a, "a");
+      WriteFile(d / b, "b");
+    };
+  };
+  auto link = [](const std::string& relative, const std::string& target) {
+    return [relative, target](const ScratchDir& d) {
+      Roots(d);
+      ASSERT_EQ(symlink(target.c_str(), (d / relative).c_str()), 0);
+    };
+  };
+  const std::string deepDirs = "app/" + Repeat('d', 130) + "/" + Repeat('e', 130);
+  const std::string longTail = "app/" + Repeat('d', 100) + "/" + Repeat('n', 156);
+  // A root so far down that Z:\...\root\ plus a short name passes 259.
+  const std::string longRoot = "long/" + Repeat('r', 200);
+
+  std::vector<RefusalCase> cases = {
+      {"missing root", [](const ScratchDir& d) { WriteFile(d / "work/w.txt", "w"); }, "app", "",
+       "no such folder"},
+      {"root that is a file", [](const ScratchDir& d) {
+         WriteFile(d / "app/ok.txt", "ok");
+         WriteFile(d / "work", "not a folder");
+       }, "work", "", "not a folder"},
+      {"'<' in a file name", file("app/a<b.txt"), "app/a<b.txt", "", "has the character '<'"},
+      {"'>' in a file name", file("app/a>b.txt"), "app/a>b.txt", "", "has the character '>'"},
+      {"':' in a file name", file("app/c:d.txt"), "app/c:d.txt", "", "has the character ':'"},
+      {"'\"' in a file name", file("app/say\"hi\".txt"), "app/say\"hi\".txt", "", "has the character '\"'"},
+      {"'|' in a folder name", file("app/a|b/c.txt"), "app/a|b", "", "has the character '|'"},
+      {"'?' in a file name", file("app/what?.txt"), "app/what?.txt", "", "has the character '?'"},
+      {"'*' in the work root", file("work/workdir/*.ini"), "work/workdir/*.ini", "", "has the character '*'"},
+      {"backslash in a name", file("app/back\\slash.txt"), "app/back\\slash.txt", "", "has the character '\\'"},
+      {"control character", file("app/tab\there.txt"), "app/tab\\x09here.txt", "", "control character"},
+      {"trailing dot", file("app/notes."), "app/notes.", "", "ends with a dot"},
+      {"trailing dot of a folder", file("app/dir./f.txt"), "app/dir.", "", "ends with a dot"},
+      {"trailing space", file("app/notes "), "app/notes ", "", "ends with a space"},
+      {"device name", file("app/CON"), "app/CON", "", "reserved device name"},
+      {"device name with extension", file("app/nul.txt"), "app/nul.txt", "", "reserved device name"},
+      {"COM1 in mixed case", file("app/Com1.log"), "app/Com1.log", "", "reserved device name"},
+      {"LPT9", file("app/LPT9"), "app/LPT9", "", "reserved device name"},
+      {"device name, space before dot", file("app/aux .txt"), "app/aux .txt", "", "reserved device name"},
+      {"device name as a folder", file("app/prn/x.txt"), "app/prn", "", "reserved device name"},
+      {"Chinese name", file("app/文件.txt"), "app/文件.txt", "", "code page 1251 cannot represent"},
+      {"symbol outside 1251", file("app/smile-☺.txt"), "app/smile-☺.txt", "", "code page 1251 cannot represent"},
+      {"name that is not UTF-8", file("app/\xFF.txt"), "app/\xFF.txt", "", "not valid UTF-8"},
+      {"ASCII case clash", twoFiles("app/Readme.txt", "app/README.TXT"), "app", "",
+       "differ only in letter case"},
+      {"Cyrillic case clash", twoFiles("app/Данные.txt", "app/ДАННЫЕ.txt"), "app", "",
+       "differ only in letter case"},
+      {"case clash of Ё and ё", twoFiles("app/ёлка.txt", "app/Ёлка.txt"), "app", "",
+       "differ only in letter case"},
+      {"case clash of Ї and ї, one level down", twoFiles("app/docs/їжак.txt", "app/docs/Їжак.txt"),
+       "app/docs", "", "differ only in letter case"},
+      {"file and folder differing in case", twoFiles("app/data", "app/Data/x.txt"), "app", "",
+       "differ only in letter case"},
+      {"folder path over 259 inside the payload", file(deepDirs + "/f.txt"), deepDirs, "",
+       "deep inside the payload; at most 259 fit"},
+      {"path inside the payload too long for any install folder", file(longTail), longTail, "",
+       "path inside the payload is 258 characters; even in the shortest install folder"},
+      {"source path over 259", [longRoot](const ScratchDir& d) {
+         Roots(d);
+         WriteFile(d / (longRoot + "/" + NameForSourcePath(d, longRoot, 260)), "f");
+       }, "", "", "source path in Windows form is 260 characters; at most 259 fit", longRoot, false,
+       [longRoot](const ScratchDir& d) {
+         return longRoot + "/" + NameForSourcePath(d, longRoot, 260);
+       }},
+      {"link to a file", link("app/link.txt", "ok.txt"), "app/link.txt", "", "symbolic link"},
+      {"link to a folder", link("app/linked", "/tmp"), "app/linked", "", "symbolic link"},
+      {"dangling link", link("app/dangling", "nowhere"), "app/dangling", "", "symbolic link"},
+      {"named pipe", [](const ScratchDir& d) {
+         Roots(d);
+         ASSERT_EQ(mkfifo((d / "app/pipe").c_str(), 0644), 0);
+       }, "app/pipe", "", "is not a regular file or folder"},
+      {"unreadable file", [](const ScratchDir& d) {
+         Roots(d);
+         WriteFile(d / "app/secret.txt", "s");
+         chmod((d / "app/secret.txt").c_str(), 0);
+       }, "app/secret.txt", "", "cannot be read: Permission denied", "app", true},
+      {"unreadable folder", [](const ScratchDir& d) {
+         Roots(d);
+         WriteFile(d / "app/private/f.txt", "f");
+         chmod((d / "app/private").c_str(), 0);
+       }, "app/private", "", "cannot be listed: Permission denied", "app", true},
+      {"more than 1000 files in both roots", [](const ScratchDir& d) {
+         Roots(d);  // 1 + 1
+         for (int i = 0; i < 999; ++i) WriteFile(d / ("app/many/f" + std::to_string(i)), "");
+       }, "app", "work", "hold 1001 files together; an installation records at most 1000"},
+      {"payload past 2 GiB", [](const ScratchDir& d) {
+         Roots(d);
+         WriteFile(d / "app/huge.bin", "");
+         ASSERT_EQ(truncate((d / "app/huge.bin").c_str(), off_t(1) << 31), 0);  // sparse, 2 GiB
+       }, "app", "work", "a 32-bit installer carries at most 2147483647"},
+  };
+  return cases;
+}
+
+class PackRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PackRefusal, NamesTheFileAndLeavesNoOutput) {
+  const RefusalCase& c = GetParam();
+  ScratchDir d;
+  c.make(d);
+  MakeFolders(d / "out");
+  if (c.unprivileged) {
+    // Open to user nobody, so only the case's own fault can stop the run.
+    chmod(d.path().c_str(), 0755);
+    chmod((d / "out").c_str(), 0777);
+  }
+
+  VpackRun run = RunVpack({"pack", "--app", d / c.appRoot, "--work", d / "work", "--out-app",
+                           d / "out/109.bin", "--out-work", d / "out/110.bin"},
+                          c.unprivileged);
+
+  std::string path = c.faultIn ? d / c.faultIn(d) : d / c.fault;
+  if (!c.alsoFault.empty()) path += " and " + (d / c.alsoFault);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("vpack: " + path + ": ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  EXPECT_EQ(FolderNames(d / "out"), std::vector<std::string>{}) << "no output and no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInputs, PackRefusal, ::testing::ValuesIn(RefusalCases()),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.label; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return std::to_string(info.index) + "_" + name;
+                         });
+
+// The limits are "at most": each figure just at its bound still packs.
+TEST(PackLimits, PathsAndCountsAtTheirBoundsAreAccepted) {
+  ScratchDir d;
+  Roots(d);
+  for (int i = 0; i < 997; ++i) WriteFile(d / ("app/many/f" + std::to_string(i)), "");
+  const std::string longRoot = "work2/" + Repeat('r', 200);
+  WriteFile(d / (longRoot + "/" + NameForSourcePath(d, longRoot, 259)), "f");
+  MakeFolders(d / "out");
+
+  // 1 + 997 in app, 1 in the long work root: 999; then one more.
+  VpackRun run = RunVpack({"pack", "--app", d / "app", "--work", d / longRoot, "--out-app",
+                           d / "out/109.bin", "--out-work", d / "out/110.bin"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  WriteFile(d / "app/many/last", "");
+  run = RunVpack({"pack", "--app", d / "app", "--work", d / longRoot, "--out-app",
+                  d / "out/109.bin", "--out-work", d / "out/110.bin"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadContainer(ReadFile(d / "out/109.bin")).size() +
+                ReadContainer(ReadFile(d / "out/110.bin")).size(),
+            1000u);
+  EXPECT_EQ(ReadContainer(ReadFile(d / "out/110.bin")).at(0).sourcePath.size(), 259u);
+}
+
+// Failures after the outputs were begun: what was written so far goes.
+TEST(PackOutputFailure, SecondOutputFolderMissingLeavesTheFirstFolderEmpty) {
+  ScratchDir d;
+  Roots(d);
+  MakeFolders(d / "out");
+  VpackRun run = RunVpack({"pack", "--app", d / "app", "--work", d / "work", "--out-app",
+                           d / "out/109.bin", "--out-work", d / "missing/110.bin"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vpack: " + (d / "missing/110.bin") +
+                         ": cannot be created: No such file or directory\n");
+  EXPECT_EQ(FolderNames(d / "out"), std::vector<std::string>{});
+}
+
+TEST(PackOutputFailure, FullDiskLeavesNoPartOfEitherOutput) {
+  ScratchDir d;
+  Roots(d);
+  WriteFile(d / "app/big.bin", std::string(256 * 1024, 'b'));
+  MakeFolders(d / "out");
+  if (geteuid() != 0 || system(("mount -t tmpfs -o size=64k tmpfs " + (d / "out")).c_str()) != 0)
+    GTEST_SKIP() << "needs root to mount a small disk";
+  VpackRun run = RunVpack({"pack", "--app", d / "app", "--work", d / "work", "--out-app",
+                           d / "out/109.bin", "--out-work", d / "out/110.bin"});
+  std::vector<std::string> left = FolderNames(d / "out");
+  system(("umount " + (d / "out")).c_str());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vpack: " + (d / "out/109.bin") + ": cannot be written: No space left on device\n");
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+TEST(PackUsage, WrongCommandLinesExitWithUsage) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"unpack"},
+      {"pack", "--app", "a", "--work", "w", "--out-app", "o"},
+      {"pack", "--app", "a", "--app", "b", "--work", "w", "--out-app", "o", "--out-work", "p"},
+      {"pack", "--app", "a", "--work", "w", "--out-app", "o", "--out-work", "p", "--add-app", "x"},
+      {"list"},
+      {"manifest", "--app", "a", "--work", "w", "--add-app"},
+      {"pack", "--app", "a", "--work", "w", "--out-app", "o", "--out-work", "o"},
+  };
+  for (const auto& line : lines) {
+    VpackRun run = RunVpack(line);
+    std::string shown;
+    for (const auto& arg : line) shown += " " + arg;
+    EXPECT_EQ(run.exitCode, 2) << shown;
+    EXPECT_NE(run.err.find("usage: vpack pack"), std::string::npos) << shown;
+  }
+}
+
+}  // namespace
