@@ -6,9 +6,12 @@
 //
 // Arguments: <Uninstall.exe> [<the build's file list>]
 //
-// Not shown here: the deletion of the worker's copy at the next restart.
-// The tests check that it is scheduled (PendingFileRenameOperations); the
-// restart itself is not part of a test run.
+// The worker's copy is deleted only at the next restart. The tests here
+// check that it is scheduled (PendingFileRenameOperations); the deletion
+// itself is shown by restart_deletes_worker_copy.sh, which has this program
+// record the copy (environment variable DEMO_WORKER_COPY_RECORD names the
+// file to record it in; the copy is then not cleaned up) and then ends the
+// Wine session.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -231,6 +234,14 @@ class UninstallerRun : public ::testing::Test {
     DeleteFileA(report_.c_str());
     // The workers' copies: their processes end right after the report.
     std::vector<std::string> copies = WorkerCopies();
+    char record[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("DEMO_WORKER_COPY_RECORD", record, sizeof(record));
+    if (length > 0 && length < sizeof(record)) {
+      std::string names;
+      for (size_t i = 0; i < copies.size(); ++i) names += copies[i] + "\n";
+      if (!copies.empty()) WriteFileText(record, names);
+      return;
+    }
     for (size_t i = 0; i < copies.size(); ++i) {
       for (int attempt = 0; attempt < 50 && !DeleteFileA(copies[i].c_str()); ++attempt) Sleep(100);
     }

@@ -72,5 +72,6 @@ Process StartProgram(const std::string& exe, const std::vector<std::string>& ext
 }
 
 Process StartInstaller(const std::vector<std::string>& extraEnvironment, const std::string& exe) {
+  Step("start the installer");
   return StartProgram(exe.empty() ? InstallerPath() : exe, extraEnvironment);
 }

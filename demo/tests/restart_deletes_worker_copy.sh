@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Shows that the uninstaller's copy in the temporary folder goes at the next
+# restart: Wine carries out PendingFileRenameOperations when a new session
+# of the prefix starts, which is as close to a restart as a prefix has.
+#   restart_deletes_worker_copy.sh <wine-run.sh> <demo_uninstaller_test.exe> <Uninstall.exe>
+# Runs in the prefix named by WINEPREFIX; ends the prefix's Wine session.
+set -euo pipefail
+wine_run=$1 test_exe=$2 uninstaller=$3
+record_unix=$(mktemp -d)/copies.txt
+trap 'rm -rf "$(dirname "$record_unix")"' EXIT
+record_windows="Z:${record_unix//\//\\}"
+
+DEMO_WORKER_COPY_RECORD="$record_windows" "$wine_run" "$test_exe" "$uninstaller" \
+  --gtest_filter='WorkFolder/UninstallerPlacement.RemovesEverythingTheInstallationWrote/elsewhere'
+if [ ! -s "$record_unix" ]; then
+  echo "FAIL: the uninstaller run left no copy in the temporary folder to look at" >&2
+  exit 1
+fi
+
+copies=()
+while IFS= read -r line; do
+  line=${line%$'\r'}
+  [ -n "$line" ] && copies+=("$(WINEDEBUG=-all winepath -u "$line" 2>/dev/null)")
+done < "$record_unix"
+for copy in "${copies[@]}"; do
+  if [ ! -f "$copy" ]; then
+    echo "FAIL: $copy is already gone before the restart (nothing shown)" >&2
+    exit 1
+  fi
+done
+
+wineserver -w                               # the session ends ...
+"$wine_run" cmd.exe /c exit 0 >/dev/null    # ... and a new one starts
+status=0
+for copy in "${copies[@]}"; do
+  if [ -e "$copy" ]; then
+    echo "FAIL: $copy is still there after the restart" >&2
+    rm -f "$copy"
+    status=1
+  else
+    echo "deleted at restart: $copy"
+  fi
+done
+exit $status
