@@ -1,0 +1,110 @@
+// The bench for ExtractContainer: a real dialog with the progress page's
+// three controls, owned by the test's thread (the interface thread), which
+// records every PBM_SETPOS and WM_SETTEXT that reaches them, while the
+// extraction runs on a worker thread, as in the installer, and every
+// SendDlgItemMessageA it makes waits until this thread has handled it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One message that reached a control of the dialog.
+struct ControlEvent {
+  int control;       // 1021, 1025 or 1027
+  uint32_t value;    // PBM_SETPOS: the position sent
+  std::string text;  // WM_SETTEXT: the text sent
+};
+
+// What the controls received for one file: everything from the label that
+// names it up to the label of the next file.
+struct FileEvents {
+  std::string label;
+  std::vector<uint32_t> filePositions;  // bar 1027
+  std::vector<uint32_t> runPositions;   // bar 1021
+};
+
+std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events);
+std::string Describe(const std::vector<uint32_t>& positions);
+
+// Dialog 200 of extract_dialog.rc. Create() makes it, subclasses its
+// controls and points g_progressDlg at it.
+class RecordingDialog {
+ public:
+  bool Create();
+  void Destroy();
+  HWND Window() const { return dialog_; }
+
+  std::vector<ControlEvent> events;
+  // Called on the interface thread after each event is recorded, while the
+  // worker waits for its send to return: a test acts here at an exact
+  // point of the run (pause, cancel).
+  std::function<void(const ControlEvent&)> onEvent;
+
+ private:
+  static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND dialog_ = NULL;
+};
+
+// One call of ExtractContainer on a worker thread.
+class ExtractRun {
+ public:
+  ~ExtractRun();
+  void Start(const std::vector<unsigned char>& container, uint32_t count, const std::string& target,
+             int progressBase, bool shared);
+  // Handles this thread's messages (and so the worker's sends) until the
+  // worker ends or the time is up; true when it ended.
+  bool PumpUntilDone(DWORD milliseconds);
+  void PumpFor(DWORD milliseconds);
+  bool Done() const;
+  bool Result() const { return result_; }
+
+ private:
+  static DWORD WINAPI Main(LPVOID self);
+  HANDLE thread_ = NULL;
+  const void* container_ = nullptr;
+  uint32_t count_ = 0;
+  std::string target_;
+  int base_ = 0;
+  bool shared_ = false;
+  bool result_ = false;
+};
+
+// Runs one call to its end with the messages handled; its result.
+bool RunExtract(const std::vector<unsigned char>& container, uint32_t count, const std::string& target,
+                int progressBase = 0, bool shared = false);
+
+// Files and folders.
+std::string TempFolder();  // GetTempPathA without its trailing backslash
+bool MakeFolder(const std::string& path);
+void RemoveTree(const std::string& path);
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+bool ReadBytes(const std::string& path, std::vector<unsigned char>* bytes);
+bool PathExists(const std::string& path);
+int64_t SizeOnDisk(const std::string& path);  // -1 when there is no such file
+::testing::AssertionResult FileHolds(const std::string& path, const std::vector<unsigned char>& expected);
+
+// The error text before a run; a run that succeeds leaves it as it is.
+extern const char kUntouchedErrorText[];
+
+// Puts the shared state into what the progress page leaves before a run,
+// with sentinels in the error text and in every place of the record.
+void ResetExtractionState();
+
+// The record (g_extractedFiles, g_extractedCount) holds exactly these
+// paths, in this order, and the place after the last is still the sentinel.
+::testing::AssertionResult RecordHolds(const std::vector<std::string>& paths);
+
+// Every test gets a fresh dialog, fresh shared state and its own scratch
+// folder (removed afterwards).
+class ExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  RecordingDialog dialog;
+  std::string scratch;  // no trailing backslash
+};
