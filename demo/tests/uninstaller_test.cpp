@@ -540,6 +540,24 @@ TEST_F(UninstallerRun, AFileInUseStaysIsReportedAndASecondRunFinishes) {
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
 }
 
+// Without "workpath" the work data cannot be found: the rest goes, and the
+// result says that something may have stayed.
+TEST_F(UninstallerRun, WithoutWorkpathTheRestGoesAndTheResultSaysSo) {
+  LayOutInstallation();
+  ASSERT_TRUE(DeleteFileA(InstallPath("workpath").c_str()));
+
+  EXPECT_EQ(1u, RunQuiet()) << reportText_;
+
+  EXPECT_NE(std::string::npos, reportText_.find("Рабочая папка Vantorel не найдена")) << reportText_;
+  for (size_t i = 0; i < g_listed.size(); ++i) {
+    EXPECT_EQ(g_listed[i].inWorkFolder, FileExists(ListedPath(g_listed[i]))) << ListedPath(g_listed[i]);
+  }
+  EXPECT_FALSE(FolderExists(installDir_));
+  EXPECT_FALSE(FileExists(desktopLink_));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectFileTypeKeysGone();
+}
+
 // A later installation into another folder rewrote the entry: it, and the
 // shortcuts it records, belong to that installation now.
 TEST_F(UninstallerRun, AnEntryNamingAnotherFolderStaysWithItsShortcuts) {
@@ -578,22 +596,37 @@ TEST_F(UninstallerRun, AnEntryInThe32BitViewIsNotRead) {
   EXPECT_TRUE(FileExists(programsLink_));
 }
 
-TEST_F(UninstallerRun, ShortcutValuesNamingOtherFilesAreNotDeleted) {
+TEST_F(UninstallerRun, AShortcutValueNamingAnotherFileIsNotDeleted) {
   LayOutFiles();
   std::string important = root_ + "\\Desktop\\important.txt";
-  std::string relative = TemporaryFolder() + "Vantorel.lnk";  // where the worker runs
   WriteFileText(important, "keep");
-  WriteFileText(relative, "keep");
-  WriteEntry(installDir_, important, "Vantorel.lnk");
+  // Windows XP: the programs-menu shortcut lies in the menu itself, which
+  // stays even when the shortcut was its last file.
+  std::string xpPrograms = root_ + "\\Start Menu\\Programs";
+  WriteFileText(xpPrograms + "\\Vantorel.lnk", "shortcut");
+  WriteEntry(installDir_, important, xpPrograms + "\\Vantorel.lnk");
 
   EXPECT_EQ(0u, RunQuiet()) << reportText_;
-  bool relativeKept = FileExists(relative);
-  DeleteFileA(relative.c_str());
 
   ExpectListedFilesGone();
   EXPECT_TRUE(FileExists(important));
-  EXPECT_TRUE(relativeKept);
+  EXPECT_FALSE(FileExists(xpPrograms + "\\Vantorel.lnk"));
+  EXPECT_TRUE(FolderExists(xpPrograms));
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+TEST_F(UninstallerRun, ARelativeShortcutValueIsNotDeleted) {
+  LayOutFiles();
+  std::string relative = TemporaryFolder() + "Vantorel.lnk";  // the worker's current folder
+  WriteFileText(relative, "keep");
+  WriteEntry(installDir_, "", "Vantorel.lnk");
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+  bool kept = FileExists(relative);
+  DeleteFileA(relative.c_str());
+
+  ExpectListedFilesGone();
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(UninstallerRun, AFolderWithoutAnInstallationIsLeftAlone) {

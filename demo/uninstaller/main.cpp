@@ -96,6 +96,11 @@ int RunStarter(bool quiet) {
   if (length == 0 || length >= sizeof(exePath)) {
     return Finish(kSelfFailed, "Не удалось определить путь программы удаления.", quiet, MB_ICONERROR);
   }
+  // Started through a short (8.3) path, the folder would not match the
+  // entry's "InstallLocation", which holds the long form.
+  char longPath[MAX_PATH];
+  length = GetLongPathNameA(exePath, longPath, sizeof(longPath));
+  if (length > 0 && length < sizeof(longPath)) CopyPathText(exePath, longPath);
   Installation installation;
   if (!FindInstallation(exePath, &installation)) {
     return Finish(kNotFound, NotFoundText(exePath), quiet, MB_ICONWARNING);

@@ -1,6 +1,7 @@
 #include "demo/uninstaller/registration.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -216,4 +217,6 @@ void RemoveFileTypeKeys(const char* installDir, TextList* failures) {
     }
     DeleteKeyIfEmpty(root, "qvl", failures);
   }
+  // Explorer caches file types, as it does when the installer adds them.
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
 }

@@ -81,13 +81,10 @@ bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe) {
 
 DWORD ReceiveWorkerResult(HANDLE resultPipe, DWORD failureCode) {
   if (!resultPipe) return failureCode;
-  DWORD code = failureCode;
+  DWORD code = 0;
   DWORD got = 0;
-  DWORD received = 0;
-  if (!ReadFile(resultPipe, &received, sizeof(received), &got, NULL) || got != sizeof(received)) {
-    received = failureCode;
-  }
-  code = received;
+  // Fails (broken pipe) when the worker ended without sending anything.
+  if (!ReadFile(resultPipe, &code, sizeof(code), &got, NULL) || got != sizeof(code)) code = failureCode;
   CloseHandle(resultPipe);
   return code;
 }

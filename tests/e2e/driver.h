@@ -37,6 +37,15 @@ std::string Format(const char* format, ...);
 const std::string& InstallerPath();
 // A program built beside the driver (the marker uninstaller, the canary).
 std::string CompanionPath(const char* fileName);
+// The staged payload the installer carries (--payload-app, --payload-work):
+// its program files and its work data, to compare an installation with.
+// Fail the scenario when they were not given.
+const std::string& PayloadAppFolder();
+const std::string& PayloadWorkFolder();
+// A folder outside the prefix (--shortcut-copies) that receives copies of
+// the shortcuts an installation made, for a parser on the Linux side; empty
+// when not given.
+const std::string& ShortcutCopiesFolder();
 
 // ---------------------------------------------------------------- processes
 

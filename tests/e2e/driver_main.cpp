@@ -1,7 +1,8 @@
 // The driver's command line, its table of scenarios, and the run of each
 // scenario with its failure message and cleanups.
 //
-//   e2e_driver [--installer PATH] [--list] [SELECTOR...]
+//   e2e_driver [--installer PATH] [--payload-app DIR] [--payload-work DIR]
+//              [--shortcut-copies DIR] [--list] [SELECTOR...]
 //
 // SELECTOR is a scenario's name, a group (the part of the name before the
 // dot), or "all" (the default). Without --installer the installer is looked
@@ -37,6 +38,9 @@ struct RunningScenario {
 RunningScenario* g_running = nullptr;
 std::string g_installerPath;
 std::string g_driverFolder;
+std::string g_payloadAppFolder;
+std::string g_payloadWorkFolder;
+std::string g_shortcutCopiesFolder;
 
 std::string VFormat(const char* format, va_list args) {
   char buffer[4096];
@@ -178,6 +182,18 @@ const std::string& InstallerPath() { return g_installerPath; }
 
 std::string CompanionPath(const char* fileName) { return g_driverFolder + "\\" + fileName; }
 
+const std::string& PayloadAppFolder() {
+  if (g_payloadAppFolder.empty()) Fail("the driver was not given the staged program files (--payload-app)");
+  return g_payloadAppFolder;
+}
+
+const std::string& PayloadWorkFolder() {
+  if (g_payloadWorkFolder.empty()) Fail("the driver was not given the staged work data (--payload-work)");
+  return g_payloadWorkFolder;
+}
+
+const std::string& ShortcutCopiesFolder() { return g_shortcutCopiesFolder; }
+
 int main(int argc, char** argv) {
   g_driverFolder = OwnFolder();
   g_installerPath = g_driverFolder + "\\VantorelSetup.exe";
@@ -186,6 +202,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--installer") == 0 && i + 1 < argc) {
       g_installerPath = WindowsPath(argv[++i]);
+    } else if (strcmp(argv[i], "--payload-app") == 0 && i + 1 < argc) {
+      g_payloadAppFolder = WindowsPath(argv[++i]);
+    } else if (strcmp(argv[i], "--payload-work") == 0 && i + 1 < argc) {
+      g_payloadWorkFolder = WindowsPath(argv[++i]);
+    } else if (strcmp(argv[i], "--shortcut-copies") == 0 && i + 1 < argc) {
+      g_shortcutCopiesFolder = WindowsPath(argv[++i]);
     } else if (strcmp(argv[i], "--list") == 0) {
       list = true;
     } else if (argv[i][0] == '-') {

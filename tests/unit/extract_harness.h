@@ -29,6 +29,8 @@ struct FileEvents {
 };
 
 std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events);
+// Every position sent to one bar, in order.
+std::vector<uint32_t> PositionsOf(const std::vector<ControlEvent>& events, int control);
 std::string Describe(const std::vector<uint32_t>& positions);
 
 // Dialog 200 of extract_dialog.rc. Create() makes it, subclasses its
@@ -54,12 +56,15 @@ class RecordingDialog {
 class ExtractRun {
  public:
   ~ExtractRun();
+  // With a go event the worker waits for it before it calls ExtractContainer.
   void Start(const std::vector<unsigned char>& container, uint32_t count, const std::string& target,
-             int progressBase, bool shared);
+             int progressBase, bool shared, HANDLE go = NULL);
   // Handles this thread's messages (and so the worker's sends) until the
   // worker ends or the time is up; true when it ended.
   bool PumpUntilDone(DWORD milliseconds);
   void PumpFor(DWORD milliseconds);
+  // Handles messages until the condition holds; false if it never did.
+  bool PumpUntil(const std::function<bool()>& condition, DWORD milliseconds);
   bool Done() const;
   bool Result() const { return result_; }
 
@@ -71,6 +76,7 @@ class ExtractRun {
   std::string target_;
   int base_ = 0;
   bool shared_ = false;
+  HANDLE go_ = NULL;
   bool result_ = false;
 };
 

@@ -1,0 +1,275 @@
+// How ExtractContainer fails: each failure ends the run with its own text,
+// keeps in the record exactly the files that exist because of the run, and
+// writes nothing after it. A payload that the record could not hold, or a
+// path that its buffer could not hold, is refused before anything is
+// written under it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "payload/extract.h"
+#include "shell/state.h"
+#include "tests/unit/container_builder.h"
+#include "tests/unit/extract_harness.h"
+
+namespace {
+
+// Names in a folder, "." and ".." left out.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, "..")) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+enum Obstacle { kFileForFolder, kReadOnlyFile, kFolderForFile, kFileForLastFolder };
+
+struct BlockedCase {
+  const char* label;
+  Obstacle obstacle;
+  const char* relativeDir;  // of the blocked entry, named "blocked.bin"
+  const char* text;
+  bool labelSent;  // 1025 names the blocked file (it fails at its opening)
+};
+
+const BlockedCase kBlockedCases[] = {
+    {"a file stands where a folder of relativeDir goes", kFileForFolder, "\\stand\\sub\\", kFolderFailedText, false},
+    {"a read-only file at the file's path", kReadOnlyFile, "\\", kFileFailedText, true},
+    {"a folder at the file's path", kFolderForFile, "\\", kFileFailedText, true},
+    // The folder step takes an existing name for an existing folder; only
+    // the opening finds out.
+    {"a file stands where the last folder of relativeDir goes", kFileForLastFolder, "\\stand\\", kFileFailedText,
+     true},
+};
+
+// The second of three entries cannot be written: the first stays written
+// and recorded, the second is not recorded, the third is never reached.
+TEST_F(ExtractTest, BlockedEntryEndsRunWithItsText) {
+  const std::vector<unsigned char> readOnlyContent(700, 'R');
+  for (size_t n = 0; n < sizeof kBlockedCases / sizeof kBlockedCases[0]; ++n) {
+    const BlockedCase& c = kBlockedCases[n];
+    SCOPED_TRACE(c.label);
+    ResetExtractionState();
+    dialog.events.clear();
+    std::string folder = scratch + "\\b" + std::to_string(n);
+    ASSERT_TRUE(MakeFolder(folder));
+    std::string blocked = folder + std::string(c.relativeDir) + "blocked.bin";
+    switch (c.obstacle) {
+      case kFileForFolder:
+      case kFileForLastFolder:
+        ASSERT_TRUE(WriteBytes(folder + "\\stand", {}));
+        break;
+      case kReadOnlyFile:
+        ASSERT_TRUE(WriteBytes(blocked, readOnlyContent));
+        ASSERT_TRUE(SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_READONLY));
+        break;
+      case kFolderForFile:
+        ASSERT_TRUE(MakeFolder(blocked));
+        break;
+    }
+    ContainerBuilder builder;
+    builder.AddPattern("first.bin", "\\", 300, 51);
+    builder.AddPattern("blocked.bin", c.relativeDir, 200, 52);
+    builder.AddPattern("third.bin", "\\", 10, 53);
+    std::vector<unsigned char> container = builder.Build();
+
+    EXPECT_FALSE(RunExtract(container, builder.Count(), folder));
+    EXPECT_STREQ(c.text, g_errorText);
+    std::string first = folder + "\\first.bin";
+    EXPECT_TRUE(RecordHolds({first}));
+    EXPECT_TRUE(FileHolds(first, builder.Data(0)));
+    EXPECT_FALSE(PathExists(folder + "\\third.bin"));
+    EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021)) << "bar 1021";
+
+    std::vector<FileEvents> files = GroupByFile(dialog.events);
+    ASSERT_EQ(c.labelSent ? 2u : 1u, files.size());
+    if (c.labelSent) {
+      EXPECT_EQ(blocked, files[1].label);
+      EXPECT_TRUE(files[1].filePositions.empty()) << "bar 1027 got " << Describe(files[1].filePositions);
+    }
+    if (c.obstacle == kReadOnlyFile) {
+      EXPECT_TRUE(FileHolds(blocked, readOnlyContent)) << "the read-only file was cut";
+      SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+}
+
+// An entry count whose files the record could not hold with what it holds
+// already: refused before any folder or file is made.
+struct CountCase {
+  int recordedBefore;  // files of an earlier call of the run
+  uint32_t entries;
+  bool accepted;
+};
+
+const CountCase kCountCases[] = {
+    {0, 1000, true}, {0, 1001, false}, {999, 1, true}, {999, 2, false}, {1000, 1, false},
+};
+
+TEST_F(ExtractTest, PayloadBeyondRecordIsRefusedBeforeWriting) {
+  for (size_t n = 0; n < sizeof kCountCases / sizeof kCountCases[0]; ++n) {
+    const CountCase& c = kCountCases[n];
+    SCOPED_TRACE(testing::Message() << c.entries << " entries after " << c.recordedBefore << " recorded");
+    ResetExtractionState();
+    dialog.events.clear();
+    std::vector<std::string> paths;
+    for (int i = 0; i < c.recordedBefore; ++i) {
+      paths.push_back("C:\\earlier\\" + std::to_string(i));
+      std::strcpy(g_extractedFiles[i], paths.back().c_str());
+    }
+    g_extractedCount = c.recordedBefore;
+    std::string folder = scratch + "\\n" + std::to_string(n);
+    ContainerBuilder builder;
+    for (uint32_t i = 0; i < c.entries; ++i) builder.AddPattern("f" + std::to_string(i), "\\many\\", 0, i);
+    std::vector<unsigned char> container = builder.Build();
+
+    bool result = RunExtract(container, builder.Count(), folder, c.recordedBefore);
+    if (c.accepted) {
+      EXPECT_TRUE(result) << g_errorText;
+      for (uint32_t i = 0; i < c.entries; ++i) paths.push_back(folder + "\\many\\f" + std::to_string(i));
+      EXPECT_TRUE(RecordHolds(paths));
+      EXPECT_EQ(0, SizeOnDisk(paths.back()));
+    } else {
+      EXPECT_FALSE(result);
+      EXPECT_STREQ(kTooManyFilesText, g_errorText);
+      EXPECT_TRUE(RecordHolds(paths));
+      EXPECT_FALSE(PathExists(folder)) << "a folder was made for a refused payload";
+      EXPECT_TRUE(dialog.events.empty()) << dialog.events.size() << " control message(s)";
+    }
+  }
+}
+
+// A count that no container of this size could have: refused on the count
+// alone, without reading a directory that is not there.
+TEST_F(ExtractTest, ImpossibleCountIsRefusedWithoutReadingDirectory) {
+  const std::vector<unsigned char> container = {0xff, 0xff, 0xff, 0xff};
+  std::string folder = scratch + "\\huge";
+  EXPECT_FALSE(RunExtract(container, 0xffffffffu, folder));
+  EXPECT_STREQ(kTooManyFilesText, g_errorText);
+  EXPECT_TRUE(RecordHolds({}));
+  EXPECT_FALSE(PathExists(folder));
+}
+
+// A target folder of exactly this many characters, made of components short
+// enough for any file system.
+std::string FolderOfLength(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (folder.size() < length) {
+    size_t room = length - folder.size();
+    size_t part = room - 1;
+    // Never leave room for one character only: a lone backslash.
+    if (part > 100) part = room - 101 == 1 ? 99 : 100;
+    folder += "\\" + std::string(part, 'p');
+  }
+  return folder;
+}
+
+struct LongPathCase {
+  const char* label;
+  size_t targetChars;
+  const char* relativeDir;
+  size_t nameChars;
+  size_t recorded;  // 2: both entries written; 1: the long one refused; 0: both refused
+};
+
+// The full path of the second entry is target + relativeDir + name long.
+const LongPathCase kLongPathCases[] = {
+    {"full path of 259 characters", 200, "\\", 58, 2},
+    {"full path of 260 characters", 200, "\\", 59, 1},
+    {"nested, full path of 259 characters", 200, "\\sub\\", 54, 2},
+    {"nested, full path of 260 characters", 200, "\\sub\\", 55, 1},
+    {"target and relativeDir alone exceed 259", 240, "\\rrrrrrrrrrrrrrrrrrrrrrrrr\\", 1, 1},
+    {"target folder alone exceeds 259", 300, "\\", 1, 0},
+};
+
+TEST_F(ExtractTest, PathBeyondBufferIsRefusedNeverCut) {
+  for (size_t n = 0; n < sizeof kLongPathCases / sizeof kLongPathCases[0]; ++n) {
+    const LongPathCase& c = kLongPathCases[n];
+    SCOPED_TRACE(c.label);
+    ResetExtractionState();
+    dialog.events.clear();
+    std::string base = scratch + "\\l" + std::to_string(n);
+    std::string target = FolderOfLength(base, c.targetChars);
+    ASSERT_EQ(c.targetChars, target.size());
+    std::string name(c.nameChars, 'n');
+    std::string full = target + c.relativeDir + name;
+    ContainerBuilder builder;
+    builder.AddPattern("f.bin", "\\", 10, 61);
+    builder.AddPattern(name, c.relativeDir, 20, 62);
+    std::vector<unsigned char> container = builder.Build();
+
+    bool result = RunExtract(container, builder.Count(), target);
+    std::vector<std::string> written = {target + "\\f.bin", full};
+    written.resize(c.recorded);
+    EXPECT_TRUE(RecordHolds(written));
+    if (c.recorded == 2) {
+      EXPECT_TRUE(result) << g_errorText;
+      EXPECT_EQ(259u, full.size());
+      EXPECT_TRUE(FileHolds(full, builder.Data(1)));
+      continue;
+    }
+    EXPECT_FALSE(result);
+    EXPECT_STREQ(kPathTooLongText, g_errorText);
+    EXPECT_GT(full.size(), 259u);
+    // What a cut path would have made: the first 259 characters of the join.
+    EXPECT_FALSE(PathExists(full.substr(0, 259))) << "written under a cut name";
+    if (c.recorded == 1) {
+      EXPECT_EQ(std::vector<std::string>{"f.bin"}, Listing(target)) << "the target folder holds more than f.bin";
+      EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021));
+    } else {
+      EXPECT_FALSE(PathExists(base)) << "a folder was made for a cut target";
+      EXPECT_TRUE(dialog.events.empty());
+    }
+  }
+}
+
+// The working copy of the directory cannot be allocated. There is no
+// honest way to make one allocation fail but to leave none of the process's
+// address space free: every free range is reserved just for the call. A
+// directory of 1000 entries is 528,000 bytes, more than the heap hands out
+// from its own blocks (about 508 KB on Windows and Wine), so it needs fresh
+// address space. The worker thread is started beforehand and waits, so
+// that its own start needs nothing of the exhausted space.
+TEST_F(ExtractTest, NoMemoryForDirectoryCopyWritesNothing) {
+  ContainerBuilder builder;
+  for (uint32_t i = 0; i < 1000; ++i) builder.AddPattern("f" + std::to_string(i), "\\mem\\", 0, i);
+  std::vector<unsigned char> container = builder.Build();
+  std::string folder = scratch + "\\mem";
+  HANDLE go = CreateEventA(NULL, TRUE, FALSE, NULL);
+  ASSERT_TRUE(go != NULL);
+  ExtractRun run;
+  run.Start(container, builder.Count(), folder, 0, false, go);
+  run.PumpFor(200);
+
+  std::vector<void*> reserved;
+  reserved.reserve(65536);  // 2 GB in the smallest reservations: no growth while exhausted
+  for (SIZE_T size = SIZE_T(1) << 30; size >= 65536; size /= 2)
+    while (reserved.size() < reserved.capacity()) {
+      void* range = VirtualAlloc(NULL, size, MEM_RESERVE, PAGE_NOACCESS);
+      if (!range) break;
+      reserved.push_back(range);
+    }
+  void* probe = VirtualAlloc(NULL, 528000, MEM_COMMIT, PAGE_READWRITE);
+  SetEvent(go);
+  bool ended = run.PumpUntilDone(30000);
+  for (void* range : reserved) VirtualFree(range, 0, MEM_RELEASE);
+  if (probe) VirtualFree(probe, 0, MEM_RELEASE);
+  CloseHandle(go);
+
+  ASSERT_TRUE(probe == NULL) << "the address space was not used up; the bench cannot show this failure";
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(run.Result());
+  EXPECT_STREQ(kNoMemoryText, g_errorText);
+  EXPECT_TRUE(RecordHolds({}));
+  EXPECT_FALSE(PathExists(folder));
+  EXPECT_TRUE(dialog.events.empty()) << dialog.events.size() << " control message(s)";
+}
+
+}  // namespace

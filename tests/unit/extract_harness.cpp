@@ -1,0 +1,310 @@
+#include "tests/unit/extract_harness.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "payload/extract.h"
+#include "shell/state.h"
+
+const char kUntouchedErrorText[] = "#untouched#";
+
+namespace {
+
+RecordingDialog* g_recording = nullptr;
+
+INT_PTR CALLBACK QuietDlgProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG;
+}
+
+std::string RootScratch() {
+  return TempFolder() + "\\vx_extract_" + std::to_string(GetCurrentProcessId());
+}
+
+}  // namespace
+
+std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events) {
+  std::vector<FileEvents> files;
+  for (const ControlEvent& event : events) {
+    if (event.control == 1025) {
+      files.push_back(FileEvents());
+      files.back().label = event.text;
+      continue;
+    }
+    // Anything before the first label is kept under an empty label, so that
+    // a stray position shows up as a file of its own.
+    if (files.empty()) files.push_back(FileEvents());
+    (event.control == 1027 ? files.back().filePositions : files.back().runPositions).push_back(event.value);
+  }
+  return files;
+}
+
+std::vector<uint32_t> PositionsOf(const std::vector<ControlEvent>& events, int control) {
+  std::vector<uint32_t> positions;
+  for (const ControlEvent& event : events)
+    if (event.control == control) positions.push_back(event.value);
+  return positions;
+}
+
+std::string Describe(const std::vector<uint32_t>& positions) {
+  std::ostringstream out;
+  out << positions.size() << " position(s):";
+  size_t shown = 0;
+  for (uint32_t position : positions) {
+    if (++shown > 24) {
+      out << " ...";
+      break;
+    }
+    out << ' ' << position;
+  }
+  return out.str();
+}
+
+bool RecordingDialog::Create() {
+  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&classes);
+  dialog_ = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(200), NULL, QuietDlgProc, 0);
+  if (!dialog_) return false;
+  const int controls[] = {1021, 1025, 1027};
+  for (int id : controls) {
+    HWND control = GetDlgItem(dialog_, id);
+    if (!control) return false;
+    LONG_PTR original = SetWindowLongPtrA(control, GWLP_WNDPROC, (LONG_PTR)ControlProc);
+    SetWindowLongPtrA(control, GWLP_USERDATA, original);
+  }
+  // The ranges that the installation worker gives the bars.
+  SendDlgItemMessageA(dialog_, 1021, PBM_SETRANGE, 0, MAKELPARAM(0, 2000));
+  SendDlgItemMessageA(dialog_, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+  g_recording = this;
+  g_progressDlg = dialog_;
+  return true;
+}
+
+void RecordingDialog::Destroy() {
+  if (g_recording == this) g_recording = nullptr;
+  if (g_progressDlg == dialog_) g_progressDlg = NULL;
+  if (dialog_) DestroyWindow(dialog_);
+  dialog_ = NULL;
+}
+
+LRESULT CALLBACK RecordingDialog::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC original = (WNDPROC)GetWindowLongPtrA(control, GWLP_USERDATA);
+  RecordingDialog* recording = g_recording;
+  if (recording && (message == PBM_SETPOS || message == WM_SETTEXT)) {
+    ControlEvent event;
+    event.control = GetDlgCtrlID(control);
+    event.value = message == PBM_SETPOS ? uint32_t(wParam) : 0;
+    if (message == WM_SETTEXT && lParam) event.text = (const char*)lParam;
+    recording->events.push_back(event);
+    if (recording->onEvent) recording->onEvent(event);
+  }
+  return CallWindowProcA(original, control, message, wParam, lParam);
+}
+
+ExtractRun::~ExtractRun() {
+  if (!thread_) return;
+  if (!Done()) {
+    // A run that a failed test left waiting: let it end before its
+    // container and the dialog go away.
+    g_cancelRequested = true;
+    g_pauseRequested = false;
+    if (!PumpUntilDone(15000)) TerminateThread(thread_, 1);
+  }
+  CloseHandle(thread_);
+}
+
+void ExtractRun::Start(const std::vector<unsigned char>& container, uint32_t count, const std::string& target,
+                       int progressBase, bool shared, HANDLE go) {
+  container_ = container.data();
+  go_ = go;
+  count_ = count;
+  target_ = target;
+  base_ = progressBase;
+  shared_ = shared;
+  thread_ = CreateThread(NULL, 0, Main, this, 0, NULL);
+}
+
+DWORD WINAPI ExtractRun::Main(LPVOID self) {
+  ExtractRun* run = static_cast<ExtractRun*>(self);
+  if (run->go_) WaitForSingleObject(run->go_, INFINITE);
+  run->result_ = ExtractContainer(run->container_, run->count_, run->target_.c_str(), run->base_, run->shared_);
+  return 0;
+}
+
+bool ExtractRun::Done() const {
+  return thread_ && WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0;
+}
+
+bool ExtractRun::PumpUntilDone(DWORD milliseconds) {
+  if (!thread_) return false;
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD spent = GetTickCount() - start;
+    DWORD left = spent >= milliseconds ? 0 : milliseconds - spent;
+    DWORD woken = MsgWaitForMultipleObjects(1, &thread_, FALSE, left, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) return true;
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    if (woken == WAIT_TIMEOUT) return Done();
+  }
+}
+
+void ExtractRun::PumpFor(DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD spent = GetTickCount() - start;
+    if (spent >= milliseconds) return;
+    MsgWaitForMultipleObjects(0, NULL, FALSE, milliseconds - spent, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+bool ExtractRun::PumpUntil(const std::function<bool()>& condition, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start >= milliseconds) return false;
+    PumpFor(10);
+  }
+  return true;
+}
+
+bool RunExtract(const std::vector<unsigned char>& container, uint32_t count, const std::string& target,
+                int progressBase, bool shared) {
+  ExtractRun run;
+  run.Start(container, count, target, progressBase, shared);
+  bool ended = run.PumpUntilDone(120000);
+  EXPECT_TRUE(ended) << "the extraction into " << target << " did not end within two minutes";
+  return ended && run.Result();
+}
+
+std::string TempFolder() {
+  char path[MAX_PATH] = "";
+  DWORD length = GetTempPathA(MAX_PATH, path);
+  while (length > 0 && path[length - 1] == '\\') path[--length] = 0;
+  return path;
+}
+
+bool MakeFolder(const std::string& path) {
+  return CreateDirectoryA(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void RemoveTree(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileA(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, ".."))
+        RemoveTree(path + "\\" + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, NULL);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+bool ReadBytes(const std::string& path, std::vector<unsigned char>* bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  unsigned char chunk[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, chunk, sizeof chunk, &got, NULL) != FALSE) && got > 0)
+    bytes->insert(bytes->end(), chunk, chunk + got);
+  CloseHandle(file);
+  return ok;
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int64_t SizeOnDisk(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+::testing::AssertionResult FileHolds(const std::string& path, const std::vector<unsigned char>& expected) {
+  std::vector<unsigned char> actual;
+  if (!ReadBytes(path, &actual))
+    return ::testing::AssertionFailure() << path << " cannot be read, error " << GetLastError();
+  size_t common = actual.size() < expected.size() ? actual.size() : expected.size();
+  for (size_t i = 0; i < common; ++i)
+    if (actual[i] != expected[i])
+      return ::testing::AssertionFailure() << path << ": byte " << i << " is " << int(actual[i]) << ", expected "
+                                           << int(expected[i]);
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
+                                         << expected.size();
+  return ::testing::AssertionSuccess();
+}
+
+void ResetExtractionState() {
+  g_pauseRequested = false;
+  g_cancelRequested = false;
+  g_extractedCount = 0;
+  std::memset(g_errorText, 0, sizeof g_errorText);
+  std::strcpy(g_errorText, kUntouchedErrorText);
+  std::memset(g_extractedFiles, '#', sizeof g_extractedFiles);
+}
+
+::testing::AssertionResult RecordHolds(const std::vector<std::string>& paths) {
+  if (g_extractedCount != int(paths.size()))
+    return ::testing::AssertionFailure() << "g_extractedCount is " << g_extractedCount << ", expected "
+                                         << paths.size();
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (std::memchr(g_extractedFiles[i], 0, MAX_PATH) == nullptr || paths[i] != g_extractedFiles[i])
+      return ::testing::AssertionFailure() << "record " << i << " is \""
+                                           << std::string(g_extractedFiles[i], strnlen(g_extractedFiles[i], MAX_PATH))
+                                           << "\", expected \"" << paths[i] << "\"";
+  if (paths.size() < size_t(kMaxExtractedFiles))
+    for (int i = 0; i < MAX_PATH; ++i)
+      if (g_extractedFiles[paths.size()][i] != '#')
+        return ::testing::AssertionFailure() << "record " << paths.size() << " (past the count) was written";
+  return ::testing::AssertionSuccess();
+}
+
+void ExtractTest::SetUp() {
+  ResetExtractionState();
+  ASSERT_TRUE(dialog.Create()) << "the recording dialog cannot be made, error " << GetLastError();
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  ASSERT_TRUE(MakeFolder(RootScratch()));
+  scratch = RootScratch() + "\\" + name;
+  RemoveTree(scratch);
+  ASSERT_TRUE(MakeFolder(scratch)) << scratch;
+}
+
+void ExtractTest::TearDown() {
+  dialog.Destroy();
+  RemoveTree(scratch);
+  RemoveDirectoryA(RootScratch().c_str());  // only once it is empty
+  ResetExtractionState();
+}

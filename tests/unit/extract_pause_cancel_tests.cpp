@@ -1,0 +1,170 @@
+// The progress page's requests as the extraction sees them: a pause holds
+// the copy before its next piece for as long as it lasts; a cancellation
+// ends the run before the next piece, with the file reached so far kept in
+// the record for the rollback.
+//
+// The requests are made from the interface thread at exact points of the
+// run: inside the handling of a control message, while the worker waits for
+// its send to return, so the worker sees them before its next piece.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "payload/extract.h"
+#include "shell/state.h"
+#include "tests/unit/container_builder.h"
+#include "tests/unit/extract_harness.h"
+
+namespace {
+
+// 700 KB: divisor 716, and more than one fill of any reasonable stream
+// buffer, so a copy that ignored the pause would show on disk.
+const size_t kPausedFileSize = 700 * 1024;
+// A pause longer than the extraction's one-second sleep, twice over.
+const DWORD kPauseHeldMs = 2500;
+
+struct PauseCase {
+  const char* label;
+  int pauseAtPosition;  // -1: requested before the run starts
+};
+
+const PauseCase kPauseCases[] = {
+    {"pause requested before the run", -1},
+    {"pause requested at position 500 of bar 1027", 500},
+};
+
+TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
+  for (const PauseCase& c : kPauseCases) {
+    SCOPED_TRACE(c.label);
+    ResetExtractionState();
+    dialog.events.clear();
+    std::string folder = scratch + "\\p" + std::to_string(c.pauseAtPosition + 1);
+    std::string path = folder + "\\big.bin";
+    ContainerBuilder builder;
+    builder.AddPattern("big.bin", "\\", kPausedFileSize, 21);
+    std::vector<unsigned char> container = builder.Build();
+
+    if (c.pauseAtPosition < 0) g_pauseRequested = true;
+    dialog.onEvent = [&](const ControlEvent& event) {
+      if (event.control == 1027 && int(event.value) == c.pauseAtPosition) g_pauseRequested = true;
+    };
+    ExtractRun run;
+    run.Start(container, 1, folder, 0, false);
+    // Let the run reach the pause (label and position 0 at least), then
+    // watch it for longer than a sleep.
+    ASSERT_TRUE(run.PumpUntil([&] { return g_pauseRequested && dialog.events.size() >= 2; }, 20000))
+        << "the run never reached position " << c.pauseAtPosition;
+    run.PumpFor(100);
+    size_t eventsAtPause = dialog.events.size();
+    int64_t sizeAtPause = SizeOnDisk(path);
+    run.PumpFor(kPauseHeldMs);
+    EXPECT_FALSE(run.Done()) << "the run ended while paused";
+    EXPECT_EQ(sizeAtPause, SizeOnDisk(path)) << "bytes reached the disk while paused";
+    EXPECT_EQ(eventsAtPause, dialog.events.size()) << "the controls moved while paused";
+    std::vector<FileEvents> files = GroupByFile(dialog.events);
+    ASSERT_EQ(1u, files.size());
+    uint32_t held = c.pauseAtPosition < 0 ? 0 : uint32_t(c.pauseAtPosition);
+    EXPECT_EQ(held, files[0].filePositions.back()) << "bar 1027 went on past the pause";
+    if (c.pauseAtPosition < 0) EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
+
+    g_pauseRequested = false;
+    ASSERT_TRUE(run.PumpUntilDone(30000)) << "the run did not go on after the pause";
+    EXPECT_TRUE(run.Result()) << g_errorText;
+    EXPECT_STREQ(kUntouchedErrorText, g_errorText);
+    EXPECT_TRUE(FileHolds(path, builder.Data(0)));
+    files = GroupByFile(dialog.events);
+    std::vector<uint32_t> everyStep;
+    for (uint32_t p = 0; p <= 1000; ++p) everyStep.push_back(p);
+    EXPECT_EQ(everyStep, files[0].filePositions) << "bar 1027 got " << Describe(files[0].filePositions);
+    EXPECT_TRUE(RecordHolds({path}));
+  }
+}
+
+struct CancelCase {
+  const char* label;
+  int cancelAtFile;  // the request is made when 1025 names this file; 0: before the run
+};
+
+const CancelCase kCancelCases[] = {
+    {"cancel requested before the run", 0},
+    {"cancel requested when the third file is named", 2},
+};
+
+// Seen before the first piece of a file: that file exists, empty, and is in
+// the record; the files before it stay whole; bar 1021 keeps their number.
+TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
+  const int kBase = 5;  // as if an earlier container had written five files
+  for (const CancelCase& c : kCancelCases) {
+    SCOPED_TRACE(c.label);
+    ResetExtractionState();
+    dialog.events.clear();
+    std::string folder = scratch + "\\c" + std::to_string(c.cancelAtFile);
+    ContainerBuilder builder;
+    builder.AddPattern("a.bin", "\\", 300, 31);
+    builder.AddPattern("b.bin", "\\sub\\", 1000, 32);
+    builder.AddPattern("c.bin", "\\sub\\", 2000, 33);
+    builder.AddPattern("d.bin", "\\", 50, 34);
+    std::vector<unsigned char> container = builder.Build();
+    const std::vector<std::string> paths = {folder + "\\a.bin", folder + "\\sub\\b.bin", folder + "\\sub\\c.bin",
+                                            folder + "\\d.bin"};
+
+    if (c.cancelAtFile == 0) g_cancelRequested = true;
+    dialog.onEvent = [&](const ControlEvent& event) {
+      if (event.control == 1025 && event.text == paths[c.cancelAtFile]) g_cancelRequested = true;
+    };
+    EXPECT_FALSE(RunExtract(container, builder.Count(), folder, kBase));
+    EXPECT_STREQ(kCancelledText, g_errorText);
+
+    size_t k = size_t(c.cancelAtFile);
+    EXPECT_TRUE(RecordHolds(std::vector<std::string>(paths.begin(), paths.begin() + k + 1)));
+    for (size_t i = 0; i < k; ++i) EXPECT_TRUE(FileHolds(paths[i], builder.Data(i)));
+    EXPECT_EQ(0, SizeOnDisk(paths[k])) << "the cancelled file exists, empty";
+    for (size_t i = k + 1; i < paths.size(); ++i) EXPECT_FALSE(PathExists(paths[i])) << paths[i];
+
+    std::vector<FileEvents> files = GroupByFile(dialog.events);
+    ASSERT_EQ(k + 1, files.size());
+    for (size_t i = 0; i < k; ++i)
+      EXPECT_EQ(std::vector<uint32_t>{uint32_t(kBase + i + 1)}, files[i].runPositions) << paths[i];
+    EXPECT_EQ(std::vector<uint32_t>{0}, files[k].filePositions) << "bar 1027 got " << Describe(files[k].filePositions);
+    EXPECT_TRUE(files[k].runPositions.empty()) << "bar 1021 advanced for the cancelled file";
+  }
+}
+
+// What the page does on "Yes": pause on while it asks, cancel on, pause
+// off. The run stops before its next piece, and the file holds exactly the
+// pieces written before the pause.
+TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
+  ContainerBuilder builder;
+  builder.AddPattern("big.bin", "\\", kPausedFileSize, 41);
+  builder.AddPattern("next.bin", "\\", 10, 42);
+  std::vector<unsigned char> container = builder.Build();
+  std::string path = scratch + "\\big.bin";
+
+  dialog.onEvent = [&](const ControlEvent& event) {
+    if (event.control == 1027 && event.value == 400) g_pauseRequested = true;
+  };
+  ExtractRun run;
+  run.Start(container, builder.Count(), scratch, 0, false);
+  ASSERT_TRUE(run.PumpUntil([] { return bool(g_pauseRequested); }, 20000)) << "the run never reached position 400";
+  run.PumpFor(1500);
+  EXPECT_FALSE(run.Done());
+  g_cancelRequested = true;
+  g_pauseRequested = false;
+  ASSERT_TRUE(run.PumpUntilDone(30000));
+
+  EXPECT_FALSE(run.Result());
+  EXPECT_STREQ(kCancelledText, g_errorText);
+  EXPECT_TRUE(RecordHolds({path}));
+  // Position 400 is first reached after 2238 pieces (286464 / 716 = 400.09;
+  // 2237 pieces give 399.9).
+  std::vector<unsigned char> written(builder.Data(0).begin(), builder.Data(0).begin() + 286464);
+  EXPECT_TRUE(FileHolds(path, written));
+  EXPECT_FALSE(PathExists(scratch + "\\next.bin"));
+  std::vector<FileEvents> files = GroupByFile(dialog.events);
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(400u, files[0].filePositions.back());
+  EXPECT_TRUE(files[0].runPositions.empty());
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+# Tests of the installer shell (state, path texts, page placement, version
+# test) and of the mode selection page with the dialog templates.
+
+# shell_test: one exe in all three prefixes. Its version test needs to know
+# which prefix it is in, so each prefix gets its own entry with
+# VANTOREL_PREFIX_KIND set to the prefix's name.
+add_executable(shell_test
+  path_text_test.cpp
+  version_test.cpp
+  wnd_pos_test.cpp
+  state_test.cpp
+)
+target_link_libraries(shell_test PRIVATE vantorel_core GTest::gtest_main)
+
+# Run by version_test.cpp under each Windows version Wine can report; it
+# must lie beside shell_test.exe.
+add_executable(vantorel_version_probe version_probe.cpp)
+target_link_libraries(vantorel_version_probe PRIVATE vantorel_core)
+add_dependencies(shell_test vantorel_version_probe)
+
+foreach(kind win64 win32 winxp)
+  vantorel_add_wine_test(NAME unit.shell COMMAND shell_test
+                         PREFIXES ${kind} ENVIRONMENT VANTOREL_PREFIX_KIND=${kind})
+endforeach()
+
+# mode_page_test: the page made from the installer's own resources, so the
+# resource script is part of the exe.
+add_executable(mode_page_test
+  mode_page_test.cpp
+  dialog_template_test.cpp
+  ${CMAKE_SOURCE_DIR}/resources/installer.rc
+)
+add_dependencies(mode_page_test vantorel_payload)
+target_include_directories(mode_page_test PRIVATE ${CMAKE_BINARY_DIR}/payload ${CMAKE_SOURCE_DIR}/resources)
+target_link_libraries(mode_page_test PRIVATE vantorel_core GTest::gtest_main)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/installer.rc PROPERTIES
+  OBJECT_DEPENDS "${VANTOREL_PAYLOAD_109};${VANTOREL_PAYLOAD_110};${CMAKE_SOURCE_DIR}/resources/manifest.xml")
+vantorel_add_wine_test(NAME unit.mode_page COMMAND mode_page_test PREFIXES win64 win32)
