@@ -14,6 +14,9 @@
 
 get_filename_component(VANTOREL_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(VANTOREL_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
+# vpack writes its outputs here but makes no folders; with both roots given
+# nothing else would create it.
+file(MAKE_DIRECTORY ${VANTOREL_PAYLOAD_DIR})
 set(VANTOREL_DEMO_APP_FILES ${VANTOREL_SOURCE_ROOT}/demo/files/app)
 
 # Work data (resource 110): a maker's folder as it is, or the demo's

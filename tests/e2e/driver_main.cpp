@@ -77,7 +77,8 @@ std::string OwnFolder() {
 
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
-  for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios()})
+  for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
+                                              InstallScenarios(), RepairScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

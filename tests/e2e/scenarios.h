@@ -7,3 +7,6 @@
 
 std::vector<Scenario> ModePageScenarios();      // "mode": dialog 102
 std::vector<Scenario> DllPlantingScenarios();   // "dll_planting": the DLL search restriction
+std::vector<Scenario> ProgressPageScenarios();  // "progress": dialog 107 in Run without installing
+std::vector<Scenario> InstallScenarios();       // "folders": Install through dialog 106
+std::vector<Scenario> RepairScenarios();        // "folders": Repair through dialog 106

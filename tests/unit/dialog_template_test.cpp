@@ -245,7 +245,9 @@ TEST(DialogTemplates, HeadersAsSpecified) {
     EXPECT_EQ(kCaption, dialog.caption);
     EXPECT_EQ(expected.font, dialog.font);
     EXPECT_EQ(expected.pointSize, dialog.pointSize);
-    if (expected.weight >= 0) EXPECT_EQ(expected.weight, dialog.weight);
+    if (expected.weight >= 0) {
+      EXPECT_EQ(expected.weight, dialog.weight);
+    }
     if (expected.charset >= 0) {
       EXPECT_EQ(expected.charset, dialog.charset);
       EXPECT_EQ(0, dialog.italic);

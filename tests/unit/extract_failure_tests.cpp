@@ -16,20 +16,30 @@
 
 namespace {
 
-// Names in a folder, "." and ".." left out.
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
+// Every file beneath a folder, as paths relative to it; folders are not
+// listed, only descended into.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, "..")) names.push_back(found.cFileName);
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ListFiles(folder + "\\" + name, prefix + name + "\\", files);
+    else
+      files->push_back(prefix + name);
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  return names;
 }
 
-enum Obstacle { kFileForFolder, kReadOnlyFile, kFolderForFile, kFileForLastFolder };
+std::vector<std::string> FilesBeneath(const std::string& folder) {
+  std::vector<std::string> files;
+  ListFiles(folder, "", &files);
+  return files;
+}
+
+enum Obstacle { kFileForFolder, kFileForLastFolder, kFolderForFile, kLockedFile, kReadOnlyFile };
 
 struct BlockedCase {
   const char* label;
@@ -40,65 +50,97 @@ struct BlockedCase {
 };
 
 const BlockedCase kBlockedCases[] = {
-    {"a file stands where a folder of relativeDir goes", kFileForFolder, "\\stand\\sub\\", kFolderFailedText, false},
-    {"a read-only file at the file's path", kReadOnlyFile, "\\", kFileFailedText, true},
-    {"a folder at the file's path", kFolderForFile, "\\", kFileFailedText, true},
+    {"a file stands where a folder of relativeDir goes", kFileForFolder, "\\stand\\sub\\", kFolderFailedText,
+     false},
     // The folder step takes an existing name for an existing folder; only
     // the opening finds out.
     {"a file stands where the last folder of relativeDir goes", kFileForLastFolder, "\\stand\\", kFileFailedText,
      true},
+    {"a folder at the file's path", kFolderForFile, "\\", kFileFailedText, true},
+    // As when the installed program is running from the file.
+    {"a file at the path held open without sharing", kLockedFile, "\\", kFileFailedText, true},
 };
 
+const BlockedCase kReadOnlyCase = {"a read-only file at the file's path", kReadOnlyFile, "\\", kFileFailedText,
+                                   true};
+
 // The second of three entries cannot be written: the first stays written
-// and recorded, the second is not recorded, the third is never reached.
-TEST_F(ExtractTest, BlockedEntryEndsRunWithItsText) {
-  const std::vector<unsigned char> readOnlyContent(700, 'R');
-  for (size_t n = 0; n < sizeof kBlockedCases / sizeof kBlockedCases[0]; ++n) {
-    const BlockedCase& c = kBlockedCases[n];
-    SCOPED_TRACE(c.label);
-    ResetExtractionState();
-    dialog.events.clear();
-    std::string folder = scratch + "\\b" + std::to_string(n);
-    ASSERT_TRUE(MakeFolder(folder));
-    std::string blocked = folder + std::string(c.relativeDir) + "blocked.bin";
-    switch (c.obstacle) {
-      case kFileForFolder:
-      case kFileForLastFolder:
-        ASSERT_TRUE(WriteBytes(folder + "\\stand", {}));
-        break;
-      case kReadOnlyFile:
-        ASSERT_TRUE(WriteBytes(blocked, readOnlyContent));
-        ASSERT_TRUE(SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_READONLY));
-        break;
-      case kFolderForFile:
-        ASSERT_TRUE(MakeFolder(blocked));
-        break;
-    }
-    ContainerBuilder builder;
-    builder.AddPattern("first.bin", "\\", 300, 51);
-    builder.AddPattern("blocked.bin", c.relativeDir, 200, 52);
-    builder.AddPattern("third.bin", "\\", 10, 53);
-    std::vector<unsigned char> container = builder.Build();
-
-    EXPECT_FALSE(RunExtract(container, builder.Count(), folder));
-    EXPECT_STREQ(c.text, g_errorText);
-    std::string first = folder + "\\first.bin";
-    EXPECT_TRUE(RecordHolds({first}));
-    EXPECT_TRUE(FileHolds(first, builder.Data(0)));
-    EXPECT_FALSE(PathExists(folder + "\\third.bin"));
-    EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021)) << "bar 1021";
-
-    std::vector<FileEvents> files = GroupByFile(dialog.events);
-    ASSERT_EQ(c.labelSent ? 2u : 1u, files.size());
-    if (c.labelSent) {
-      EXPECT_EQ(blocked, files[1].label);
-      EXPECT_TRUE(files[1].filePositions.empty()) << "bar 1027 got " << Describe(files[1].filePositions);
-    }
-    if (c.obstacle == kReadOnlyFile) {
-      EXPECT_TRUE(FileHolds(blocked, readOnlyContent)) << "the read-only file was cut";
-      SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
+// and recorded, the second is not recorded, the third is never reached. An
+// existing file in the way keeps its content.
+void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, RecordingDialog& dialog) {
+  SCOPED_TRACE(c.label);
+  ResetExtractionState();
+  dialog.events.clear();
+  ASSERT_TRUE(MakeFolder(folder));
+  std::string blocked = folder + std::string(c.relativeDir) + "blocked.bin";
+  const std::vector<unsigned char> earlier(700, 'E');
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  switch (c.obstacle) {
+    case kFileForFolder:
+    case kFileForLastFolder:
+      ASSERT_TRUE(WriteBytes(folder + "\\stand", {}));
+      break;
+    case kFolderForFile:
+      ASSERT_TRUE(MakeFolder(blocked));
+      break;
+    case kLockedFile:
+      ASSERT_TRUE(WriteBytes(blocked, earlier));
+      lock = CreateFileA(blocked.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+      ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+      break;
+    case kReadOnlyFile:
+      ASSERT_TRUE(WriteBytes(blocked, earlier));
+      ASSERT_TRUE(SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_READONLY));
+      break;
   }
+  ContainerBuilder builder;
+  builder.AddPattern("first.bin", "\\", 300, 51);
+  builder.AddPattern("blocked.bin", c.relativeDir, 200, 52);
+  builder.AddPattern("third.bin", "\\", 10, 53);
+  std::vector<unsigned char> container = builder.Build();
+
+  bool result = RunExtract(container, builder.Count(), folder);
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+  EXPECT_FALSE(result);
+  EXPECT_STREQ(c.text, g_errorText);
+  std::string first = folder + "\\first.bin";
+  EXPECT_TRUE(RecordHolds({first}));
+  EXPECT_TRUE(FileHolds(first, builder.Data(0)));
+  EXPECT_FALSE(PathExists(folder + "\\third.bin"));
+  EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021)) << "bar 1021";
+
+  std::vector<FileEvents> files = GroupByFile(dialog.events);
+  ASSERT_EQ(c.labelSent ? 2u : 1u, files.size());
+  if (c.labelSent) {
+    EXPECT_EQ(blocked, files[1].label);
+    EXPECT_TRUE(files[1].filePositions.empty()) << "bar 1027 got " << Describe(files[1].filePositions);
+  }
+  if (c.obstacle == kLockedFile || c.obstacle == kReadOnlyFile) {
+    EXPECT_TRUE(FileHolds(blocked, earlier)) << "the file in the way was cut";
+    SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(ExtractTest, BlockedEntryEndsRunWithItsText) {
+  for (size_t n = 0; n < sizeof kBlockedCases / sizeof kBlockedCases[0]; ++n)
+    ExpectBlockedRun(kBlockedCases[n], scratch + "\\b" + std::to_string(n), dialog);
+}
+
+// Windows refuses to open a read-only file for writing, administrators
+// included. Wine maps the attribute to the Unix write permission, which
+// does not bind root, so under Wine run as root the file opens; then the
+// case cannot be shown and is skipped.
+TEST_F(ExtractTest, ReadOnlyFileAtPathEndsRun) {
+  std::string probe = scratch + "\\probe.bin";
+  ASSERT_TRUE(WriteBytes(probe, {}));
+  ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    GTEST_SKIP() << "this system opens a read-only file for writing (Wine run as root)";
+  }
+  ExpectBlockedRun(kReadOnlyCase, scratch + "\\ro", dialog);
 }
 
 // An entry count whose files the record could not hold with what it holds
@@ -221,7 +263,7 @@ TEST_F(ExtractTest, PathBeyondBufferIsRefusedNeverCut) {
     // What a cut path would have made: the first 259 characters of the join.
     EXPECT_FALSE(PathExists(full.substr(0, 259))) << "written under a cut name";
     if (c.recorded == 1) {
-      EXPECT_EQ(std::vector<std::string>{"f.bin"}, Listing(target)) << "the target folder holds more than f.bin";
+      EXPECT_EQ(std::vector<std::string>{"f.bin"}, FilesBeneath(target)) << "a file besides f.bin was written";
       EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021));
     } else {
       EXPECT_FALSE(PathExists(base)) << "a folder was made for a cut target";

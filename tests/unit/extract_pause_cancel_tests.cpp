@@ -18,8 +18,9 @@
 
 namespace {
 
-// 700 KB: divisor 716, and more than one fill of any reasonable stream
-// buffer, so a copy that ignored the pause would show on disk.
+// 700 KB: divisor 716 (so the last position is 716800 / 716 = 1001), and
+// more than one fill of any reasonable stream buffer, so a copy that
+// ignored the pause would show on disk.
 const size_t kPausedFileSize = 700 * 1024;
 // A pause longer than the extraction's one-second sleep, twice over.
 const DWORD kPauseHeldMs = 2500;
@@ -75,7 +76,7 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     EXPECT_TRUE(FileHolds(path, builder.Data(0)));
     files = GroupByFile(dialog.events);
     std::vector<uint32_t> everyStep;
-    for (uint32_t p = 0; p <= 1000; ++p) everyStep.push_back(p);
+    for (uint32_t p = 0; p <= 1001; ++p) everyStep.push_back(p);
     EXPECT_EQ(everyStep, files[0].filePositions) << "bar 1027 got " << Describe(files[0].filePositions);
     EXPECT_TRUE(RecordHolds({path}));
   }

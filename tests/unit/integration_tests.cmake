@@ -3,6 +3,9 @@
 
 add_library(integration_fixture STATIC integration_fixture.cpp)
 target_link_libraries(integration_fixture PUBLIC vantorel_core)
+# The clean-up deletes whole key trees (RegDeleteTree, Vista); the helpers
+# are the tests' own, never part of the installer.
+target_compile_options(integration_fixture PRIVATE -U_WIN32_WINNT -D_WIN32_WINNT=0x0600 -UWINVER -DWINVER=0x0600)
 
 # Registration does not depend on the system version, only on the registry
 # views: one prefix of each kind.

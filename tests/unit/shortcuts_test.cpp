@@ -223,7 +223,9 @@ TEST_F(ShortcutsTest, BlockedSaveFailsAloneWithItsText) {
     g_desktopLinkPath[0] = 0;
     g_programsLinkPath[0] = 0;
     g_errorText[0] = 0;
-    if (c.desktopBlocked) ASSERT_TRUE(CreateDirectoryA(DesktopLink().c_str(), NULL));
+    if (c.desktopBlocked) {
+      ASSERT_TRUE(CreateDirectoryA(DesktopLink().c_str(), NULL));
+    }
     if (c.programsBlocked) {
       if (!SystemIsXp()) CreateDirectoryA(MakersFolder().c_str(), NULL);
       ASSERT_TRUE(CreateDirectoryA(ProgramsLink().c_str(), NULL));

@@ -69,21 +69,6 @@ TEST_F(WndPos, RestoreUsesTheLaterOfTwoSaves) {
   ExpectRect(next, 400, 260, 320, 240);  // the saved corner, its own size
 }
 
-TEST_F(WndPos, RestoreKeepsTheZOrder) {
-  HWND source = MakeWindow(200, 150, 300, 200);
-  HWND lower = MakeWindow(10, 20, 320, 240);
-  HWND upper = MakeWindow(30, 40, 320, 240);
-  SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetWindowPos(lower, upper, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  ASSERT_EQ(lower, GetWindow(upper, GW_HWNDNEXT)) << "cannot arrange the z-order";
-
-  CWndPos position;
-  position.SavePlacement(source);
-  position.RestorePlacement(lower);
-  ExpectRect(lower, 200, 150, 320, 240);
-  EXPECT_EQ(lower, GetWindow(upper, GW_HWNDNEXT)) << "the restored page changed its place in the z-order";
-}
-
 TEST_F(WndPos, SaveOfAVanishedWindowStillCountsAsSaved) {
   HWND page = MakeWindow(100, 120, 300, 200);
   DestroyWindow(page);

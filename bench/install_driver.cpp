@@ -1,0 +1,186 @@
+// The whole-install benchmark's helper in the prefix: drives one Install run
+// of the installer with the defaults, and removes what an installation left
+// between runs. The runner (bench/run.sh) starts the installer itself, so
+// that it can time the process and take its peak memory from the Linux side;
+// this program only works the pages, as a user would.
+//
+//   vbench_driver drive      waits for an installer's mode page, then:
+//                            "Далее >" (1032), "Далее >" (1030), waits for
+//                            "Готово" on 1028, unticks 1022, presses 1028 and
+//                            waits for the installer's end. Prints the phases.
+//   vbench_driver clean      deletes the uninstall entry (64-bit view), the
+//                            file-type keys and both shortcuts
+//   vbench_driver hold       keeps the prefix's server and desktop alive
+//                            until it is killed, so that every timed process
+//                            starts into the same warm prefix
+//
+// Polling is kept light (a few server requests every few milliseconds): the
+// installer's own messages go through the same wineserver.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+const char kPageCaption[] = "Установка приложения Vantorel";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+const DWORD kTimeoutMs = 180000;
+
+double g_ticksPerMs;
+
+double NowMs() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart / g_ticksPerMs;
+}
+
+[[noreturn]] void Fail(const char* what) {
+  printf("FAIL %s\n", what);
+  fflush(stdout);
+  ExitProcess(1);
+}
+
+// ------------------------------------------------------------ drive
+
+struct Search {
+  DWORD processId;  // 0: any process
+  int marker;
+  HWND found;
+};
+
+BOOL CALLBACK FindPage(HWND window, LPARAM param) {
+  Search* search = (Search*)param;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (search->processId && owner != search->processId) return TRUE;
+  char text[64] = "";
+  if (!GetClassNameA(window, text, sizeof text) || strcmp(text, "#32770") != 0) return TRUE;
+  if (!IsWindowVisible(window)) return TRUE;
+  GetWindowTextA(window, text, sizeof text);
+  if (strcmp(text, kPageCaption) != 0 || !GetDlgItem(window, search->marker)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND WaitPage(DWORD processId, int marker, DWORD pollMs) {
+  double start = NowMs();
+  for (;;) {
+    Search search = {processId, marker, NULL};
+    EnumWindows(FindPage, (LPARAM)&search);
+    if (search.found) return search.found;
+    if (NowMs() - start > kTimeoutMs) Fail("no page appeared");
+    Sleep(pollMs);
+  }
+}
+
+void Press(HWND page, int id) { PostMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0); }
+
+std::string ButtonText(HWND button) {
+  char text[64] = "";
+  GetWindowTextA(button, text, sizeof text);
+  return text;
+}
+
+int Drive() {
+  printf("waiting\n");
+  fflush(stdout);
+  HWND mode = WaitPage(0, 1032, 2);
+  double seen = NowMs();
+  DWORD processId = 0;
+  GetWindowThreadProcessId(mode, &processId);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (!process) Fail("cannot open the installer's process");
+  Press(mode, 1032);
+  HWND folder = WaitPage(processId, 1030, 2);
+  Press(folder, 1030);
+  HWND progress = WaitPage(processId, 1028, 2);
+  double working = NowMs();
+  HWND button = GetDlgItem(progress, 1028);
+  // The caption is read from the server's copy of the window text, so this
+  // poll never waits for the installer's interface thread.
+  for (;;) {
+    std::string text = ButtonText(button);
+    if (text == "Готово") break;
+    if (text == "Закрыть") Fail("the installer reported an error");
+    if (NowMs() - working > kTimeoutMs) Fail("the installation did not end");
+    Sleep(5);
+  }
+  double done = NowMs();
+  Press(progress, 1022);  // no application start after the run
+  HWND launch = GetDlgItem(progress, 1022);
+  while (SendMessageA(launch, BM_GETCHECK, 0, 0) != BST_UNCHECKED) {
+    if (NowMs() - done > kTimeoutMs) Fail("the launch box stayed ticked");
+    Sleep(1);
+  }
+  Press(progress, 1028);
+  if (WaitForSingleObject(process, kTimeoutMs) != WAIT_OBJECT_0) Fail("the installer did not end");
+  double ended = NowMs();
+  CloseHandle(process);
+  // Milliseconds from the mode page's appearance: to the progress page, to
+  // "Готово" seen, to the end of the process.
+  printf("phases pages=%.1f worker=%.1f finish=%.1f\n", working - seen, done - working, ended - done);
+  return 0;
+}
+
+// ------------------------------------------------------------ clean
+
+void DeleteTree(HKEY root, const char* parent, const char* name, REGSAM view) {
+  HKEY key;
+  if (RegOpenKeyExA(root, parent, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) return;
+  RegDeleteTreeA(key, name);
+  RegCloseKey(key);
+}
+
+std::string CommonFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  SHGetFolderPathA(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+int Clean() {
+  const REGSAM views[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+  const char* classes[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};
+  for (REGSAM view : views) {
+    DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "Vantorel", view);
+    for (const char* name : classes) {
+      DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Classes", name, view);
+      DeleteTree(HKEY_CURRENT_USER, "Software\\Classes", name, view);
+    }
+  }
+  HKEY left;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &left) == ERROR_SUCCESS)
+    Fail("the uninstall entry is still there");
+  DeleteFileA((CommonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Vantorel.lnk").c_str());
+  std::string programs = CommonFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane";
+  DeleteFileA((programs + "\\Vantorel.lnk").c_str());
+  RemoveDirectoryA(programs.c_str());
+  return 0;
+}
+
+// ------------------------------------------------------------ hold
+
+int Hold() {
+  // Being a process with a desktop keeps the prefix's explorer running too.
+  GetDesktopWindow();
+  printf("holding\n");
+  fflush(stdout);
+  for (;;) Sleep(60000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  g_ticksPerMs = frequency.QuadPart / 1000.0;
+  std::string command = argc == 2 ? argv[1] : "";
+  if (command == "drive") return Drive();
+  if (command == "clean") return Clean();
+  if (command == "hold") return Hold();
+  fprintf(stderr, "usage: vbench_driver drive|clean|hold\n");
+  return 2;
+}

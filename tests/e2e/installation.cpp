@@ -1,0 +1,569 @@
+// What an installation leaves, read back through the platform's own
+// functions (the registry, the files, the shell link object), and the page
+// steps that lead to one.
+#include "tests/e2e/installation.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+const char* const kFileTypeKeys[5] = {
+    ".qvp",
+    ".qvp\\OpenWithList\\Vantorel.exe",
+    "Applications\\Vantorel.exe\\shell\\open\\command",
+    "qvl\\shell\\open\\command",
+    "qvl\\DefaultIcon",
+};
+
+namespace {
+
+const char kErrorCaption[] = "Ошибка";
+const DWORD kPollMs = 20;
+// A whole run writes a few files; under Wine a cross-thread message costs
+// up to a millisecond, so a run takes seconds, not minutes.
+const DWORD kRunMs = 60000;
+
+// The keys that a cleanup deletes whole: the file-type keys' tops.
+const char* const kFileTypeRoots[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};
+
+const REGSAM kBothViews[] = {kView64, kView32};
+
+std::string RegistryText(const std::string& text) { return std::string(1, (char)REG_SZ) + text + '\0'; }
+
+std::string RegistryNumber(DWORD number) {
+  return std::string(1, (char)REG_DWORD) + std::string((const char*)&number, sizeof number);
+}
+
+std::string Describe(const std::string& value) {
+  if (value.empty()) return "<nothing>";
+  DWORD type = (unsigned char)value[0];
+  std::string data = value.substr(1);
+  if (type == REG_SZ) {
+    bool terminated = !data.empty() && data.back() == '\0';
+    if (terminated) data.pop_back();
+    return Format("REG_SZ \"%s\"%s", data.c_str(), terminated ? "" : " (no terminator stored)");
+  }
+  if (type == REG_DWORD && data.size() == 4) return Format("REG_DWORD %lu", *(const DWORD*)data.data());
+  return Format("type %lu, %u bytes", type, (unsigned)data.size());
+}
+
+void CompareKey(const char* what, const KeyValues& seen, const KeyValues& expected) {
+  for (const auto& value : expected) {
+    auto found = seen.find(value.first);
+    if (found == seen.end())
+      Fail("%s has no value \"%s\" (expected %s)", what, value.first.c_str(), Describe(value.second).c_str());
+    if (found->second != value.second)
+      Fail("%s \"%s\" is %s, expected %s", what, value.first.c_str(), Describe(found->second).c_str(),
+           Describe(value.second).c_str());
+  }
+  for (const auto& value : seen)
+    if (!expected.count(value.first))
+      Fail("%s has a value \"%s\" (%s) that it should not have", what, value.first.c_str(),
+           Describe(value.second).c_str());
+}
+
+void ListFiles(const std::string& root, const std::string& relative, std::vector<std::string>* files) {
+  WIN32_FIND_DATAA found;
+  std::string folder = relative.empty() ? root : root + "\\" + relative;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string child = relative.empty() ? name : relative + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ListFiles(root, child, files);
+    else
+      files->push_back(child);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+size_t LongestTail(const std::string& stagedFolder) {
+  size_t longest = 0;
+  for (const std::string& file : PayloadFiles(stagedFolder)) longest = std::max(longest, 1 + file.size());
+  return longest;
+}
+
+void WaitCheck(HWND dialog, int id, bool checked) {
+  DWORD start = GetTickCount();
+  while (Checked(dialog, id) != checked) {
+    if (GetTickCount() - start > kWaitMs)
+      Fail("check box %d is still %s after %lu ms", id, checked ? "clear" : "ticked", kWaitMs);
+    Sleep(kPollMs);
+  }
+}
+
+// COM for the shell link object, for one check.
+struct ComApartment {
+  ComApartment() {
+    if (FAILED(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED))) Fail("CoInitializeEx failed in the driver");
+  }
+  ~ComApartment() { CoUninitialize(); }
+};
+
+std::string ToUtf8(const std::string& ansi) {
+  std::wstring wide(ansi.size() + 1, L'\0');
+  int wideLength = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), (int)ansi.size(), &wide[0], (int)wide.size());
+  std::string utf8(wideLength * 4 + 1, '\0');
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, &utf8[0], (int)utf8.size(), NULL, NULL);
+  utf8.resize(length);
+  return utf8;
+}
+
+// What could not be removed, as a list for a message; empty when all went.
+std::string RemoveRegistrationAndShortcutsNow() {
+  std::string problems;
+  for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
+    if (!DeleteFileIfAny(link)) problems += " " + link;
+  for (REGSAM view : kBothViews) {
+    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
+      problems += Format(" HKLM\\%s (%s)", kUninstallKey, ViewName(view));
+    for (const char* key : kFileTypeRoots)
+      if (!RegDeleteKeyTree(HKEY_CLASSES_ROOT, key, view)) problems += Format(" HKCR\\%s (%s)", key, ViewName(view));
+  }
+  return problems;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the system
+
+bool IsVistaOrLaterSystem() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExA(&version);
+  return version.dwMajorVersion >= 6;
+}
+
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  if (SHGetFolderPathA(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path) != S_OK || !path[0])
+    Fail("the shell has no folder for CSIDL %d", csidl);
+  return path;
+}
+
+std::string EnvironmentValue(const char* name) {
+  char value[32768];
+  DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  if (length == 0 || length >= sizeof value) Fail("the driver has no environment variable %s", name);
+  return value;
+}
+
+std::string DefaultInstallDir() { return EnvironmentValue("PROGRAMFILES") + kFolderSuffix; }
+
+std::string DefaultWorkDir() {
+  return IsVistaOrLaterSystem() ? EnvironmentValue("ALLUSERSPROFILE") + kFolderSuffix : DefaultInstallDir();
+}
+
+std::string DesktopShortcutPath() { return ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Vantorel.lnk"; }
+
+std::string ProgramsShortcutPath() {
+  return ShellFolder(CSIDL_COMMON_PROGRAMS) + (IsVistaOrLaterSystem() ? "\\Orvelstane" : "") + "\\Vantorel.lnk";
+}
+
+// ---------------------------------------------------------------- cleanup
+
+void RequireNoInstallation() {
+  Step("check that the prefix holds no installation");
+  for (REGSAM view : kBothViews) {
+    if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view))
+      Fail("HKLM\\%s exists in the %s before the scenario; the prefix is not clean", kUninstallKey, ViewName(view));
+    for (const char* key : kFileTypeRoots)
+      if (RegKeyExists(HKEY_CLASSES_ROOT, key, view))
+        Fail("HKCR\\%s exists in the %s before the scenario; the prefix is not clean", key, ViewName(view));
+  }
+  for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
+    if (FileExists(link)) Fail("%s exists before the scenario; the prefix is not clean", link.c_str());
+  if (EndRunningApplications() > 0) Fail("a Vantorel.exe was running before the scenario");
+}
+
+std::string FirstMissingFolder(const std::string& path) {
+  // Past the drive ("C:\") or the server and share of a UNC path.
+  size_t at = path.find('\\', path.compare(0, 2, "\\\\") == 0 ? path.find('\\', 2) + 1 : 3);
+  for (;; at = path.find('\\', at + 1)) {
+    std::string part = path.substr(0, at);
+    if (GetFileAttributesA(part.c_str()) == INVALID_FILE_ATTRIBUTES) return part;
+    if (at == std::string::npos) return "";
+  }
+}
+
+void RemoveRegistrationAndShortcuts() {
+  std::string problems = RemoveRegistrationAndShortcutsNow();
+  if (!problems.empty()) Fail("cannot remove the earlier run's registration:%s", problems.c_str());
+}
+
+void DeferRemoveInstallation(const std::string& installDir, const std::string& workDir) {
+  std::vector<std::string> folders = {FirstMissingFolder(installDir), FirstMissingFolder(workDir)};
+  if (IsVistaOrLaterSystem()) folders.push_back(FirstMissingFolder(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane"));
+  Defer([folders] {
+    std::string problems = RemoveRegistrationAndShortcutsNow();
+    for (const std::string& folder : folders) {
+      if (folder.empty()) continue;
+      // The application may still be closing its files.
+      for (int attempt = 0; attempt < 50 && !RemoveTree(folder); ++attempt) Sleep(100);
+      if (FolderExists(folder) || FileExists(folder)) problems += " " + folder;
+    }
+    if (!problems.empty()) Fail("cannot remove what the installation left:%s", problems.c_str());
+  });
+  // Runs first: a running application holds its folder.
+  Defer([] { EndRunningApplications(); });
+}
+
+// ---------------------------------------------------------------- the pages
+
+void SetEditText(HWND dialog, int id, const std::string& text) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(Control(dialog, id), WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000,
+                           &result))
+    Fail("no answer to WM_SETTEXT from control %d", id);
+  ExpectText(dialog, id, text.c_str());
+}
+
+void SetCheck(HWND dialog, int id, bool checked) {
+  if (Checked(dialog, id) != checked) Click(dialog, id);
+  WaitCheck(dialog, id, checked);
+}
+
+HWND OpenFolderPage(const Process& setup, int modeButton) {
+  Step("wait for the mode page");
+  HWND modePage = WaitPage(setup, kModePage);
+  if (modeButton != 1003) {
+    Step("mark mode button %d", modeButton);
+    Click(modePage, modeButton);
+    WaitChecked(modePage, modeButton);
+  }
+  Step("press \"Далее >\" on the mode page");
+  Click(modePage, 1032);
+  HWND folderPage = WaitPage(setup, kFolderPage);
+  WaitHidden(modePage, "the mode page");
+  return folderPage;
+}
+
+HWND GoOnToProgress(const Process& setup, HWND folderPage) {
+  Step("press \"Далее >\" on the folder page");
+  Click(folderPage, 1030);
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND progress = FindPage(setup, kProgressPage)) return progress;
+    if (HWND box = FindMessageBox(setup, kErrorCaption))
+      Fail("the folder page refused: \"%s\"", MessageBoxText(box).c_str());
+    if (!setup.Running()) Fail("the installer ended after \"Далее >\" on the folder page");
+    if (GetTickCount() - start > kWaitMs)
+      Fail("no progress page after %lu ms; the installer's windows: %s", kWaitMs, DescribeWindows(setup).c_str());
+    Sleep(kPollMs);
+  }
+}
+
+void WaitDone(const Process& setup, HWND progressPage) {
+  Step("wait for the end of the run");
+  DWORD start = GetTickCount();
+  while (Text(progressPage, 1028) != "Готово") {
+    if (HWND box = FindMessageBox(setup, kErrorCaption)) Fail("the run failed: \"%s\"", MessageBoxText(box).c_str());
+    if (!setup.Running()) Fail("the installer ended before its run was done");
+    if (GetTickCount() - start > kRunMs)
+      Fail("1028 still reads \"%s\" after %lu ms", Text(progressPage, 1028).c_str(), kRunMs);
+    Sleep(kPollMs);
+  }
+}
+
+void Finish(Process& setup, HWND progressPage, bool startApplication) {
+  Step("%s the start box, press \"Готово\"", startApplication ? "tick" : "clear");
+  SetCheck(progressPage, 1022, startApplication);
+  Click(progressPage, 1028);
+  DWORD code = setup.WaitExit(kWaitMs);
+  if (code != 0) Fail("the installer ended with exit code %lu, expected 0", code);
+}
+
+void ExpectRefused(const Process& setup, HWND folderPage, const std::string& text) {
+  HWND box = WaitMessageBox(setup, kErrorCaption);
+  std::string seen = MessageBoxText(box);
+  if (seen != text) Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", seen.c_str(), text.c_str());
+  if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the message box has other buttons than OK");
+  if (GetWindow(box, GW_OWNER) != folderPage) Fail("the message box is not owned by the folder page");
+  PressMessageBoxButton(box, IDOK);
+  WaitHidden(box, "the message box");
+  // A page that went on regardless would open the progress page now.
+  Sleep(300);
+  if (FindPage(setup, kProgressPage)) Fail("a progress page opened after the refusal");
+  if (FindPage(setup, kFolderPage) != folderPage)
+    Fail("the folder page is not shown after the refusal: %s", DescribeWindows(setup).c_str());
+}
+
+std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment) {
+  Process setup = StartInstaller(environment);
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  Step("fill in the folder page");
+  if (!choice.installText.empty()) SetEditText(folderPage, 1015, choice.installText);
+  if (!choice.workText.empty()) SetEditText(folderPage, 1023, choice.workText);
+  SetCheck(folderPage, 1019, choice.desktopLink);
+  SetCheck(folderPage, 1020, choice.programsLink);
+  std::string date = InstallDateNow();
+  HWND progressPage = GoOnToProgress(setup, folderPage);
+  WaitDone(setup, progressPage);
+  Finish(setup, progressPage, choice.startApplication);
+  return date;
+}
+
+// ---------------------------------------------------------------- the application
+
+void ExpectApplicationReport(const std::map<std::string, std::string>& report, const std::string& installDir,
+                             const std::string& workDir) {
+  const struct {
+    const char* key;
+    std::string expected;
+  } kLines[] = {{"install_dir", installDir}, {"work_dir", workDir}, {"status", "complete"}};
+  for (const auto& line : kLines) {
+    auto found = report.find(line.key);
+    std::string seen = found == report.end() ? "<no line>" : found->second;
+    if (seen != line.expected)
+      Fail("the application reports %s=%s, expected %s", line.key, seen.c_str(), line.expected.c_str());
+  }
+}
+
+std::vector<std::string> ApplicationReportEnvironment(const std::string& reportPath) {
+  return {"VANTOREL_APP_REPORT=" + reportPath, "VANTOREL_APP_EXIT=1"};
+}
+
+std::map<std::string, std::string> WaitApplicationReport(const std::string& reportPath) {
+  Step("wait for the application's report");
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (FileExists(reportPath)) {
+      std::string text = ReadWholeFile(reportPath);
+      // The last line is "status"; until it is there the file is being written.
+      if (text.find("status=") != std::string::npos && text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") {
+        std::map<std::string, std::string> report;
+        for (size_t at = 0; at < text.size();) {
+          size_t end = text.find("\r\n", at);
+          std::string line = text.substr(at, end - at);
+          size_t equals = line.find('=');
+          if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
+          at = end + 2;
+        }
+        return report;
+      }
+    }
+    if (GetTickCount() - start > kWaitMs) Fail("Vantorel.exe wrote no report to %s", reportPath.c_str());
+    Sleep(kPollMs);
+  }
+}
+
+void ExpectApplicationNotStarted(const std::string& reportPath) {
+  Step("check that Vantorel.exe was not started");
+  // WinExec returns only when the new process runs, and the installer
+  // ends after it: a started application is there by now.
+  if (EndRunningApplications() > 0) Fail("Vantorel.exe was started");
+  Sleep(500);
+  if (FileExists(reportPath)) Fail("Vantorel.exe was started: it wrote %s", reportPath.c_str());
+}
+
+int EndRunningApplications() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) Fail("CreateToolhelp32Snapshot failed (error %lu)", GetLastError());
+  int ended = 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_stricmp(entry.szExeFile, "Vantorel.exe") != 0) continue;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    TerminateProcess(process, 0xDEAD);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+    ++ended;
+  }
+  CloseHandle(snapshot);
+  return ended;
+}
+
+// ---------------------------------------------------------------- what was left
+
+std::vector<std::string> PayloadFiles(const std::string& stagedFolder) {
+  std::vector<std::string> files;
+  ListFiles(stagedFolder, "", &files);
+  if (files.empty()) Fail("the staged payload folder %s holds no file", stagedFolder.c_str());
+  return files;
+}
+
+void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir) {
+  Step("compare the installed files with the staged payload");
+  const struct {
+    const std::string& staged;
+    const std::string& target;
+  } kParts[] = {{PayloadAppFolder(), installDir}, {PayloadWorkFolder(), workDir}};
+  for (const auto& part : kParts) {
+    for (const std::string& file : PayloadFiles(part.staged)) {
+      std::string installed = part.target + "\\" + file;
+      if (!FileExists(installed)) Fail("%s is missing", installed.c_str());
+      std::string want = ReadWholeFile(part.staged + "\\" + file);
+      std::string got = ReadWholeFile(installed);
+      if (got != want)
+        Fail("%s differs from the payload's %s (%u bytes, expected %u)", installed.c_str(), file.c_str(),
+             (unsigned)got.size(), (unsigned)want.size());
+    }
+  }
+}
+
+std::string WorkpathText(const std::string& installDir) { return ReadWholeFile(installDir + "\\workpath"); }
+
+size_t InstallFolderLimit() {
+  // The program files, and the two names the installer itself joins to the
+  // folder; the registry's open command takes 20 more than the folder.
+  size_t tail = std::max({LongestTail(PayloadAppFolder()), strlen("\\Vantorel.exe"), strlen("\\workpath")});
+  return std::min<size_t>(239, 259 - tail);
+}
+
+size_t WorkFolderLimit() { return 259 - LongestTail(PayloadWorkFolder()); }
+
+std::string InstallDateNow() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  return Format("%d%d%d", now.wYear, now.wMonth, now.wDay);
+}
+
+KeyValues ReadKeyValues(HKEY root, const char* key, REGSAM view) {
+  HKEY opened;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+    Fail("the key %s is missing in the %s", key, ViewName(view));
+  KeyValues values;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof name;
+    BYTE data[2048];
+    DWORD dataLength = sizeof data;
+    DWORD type = 0;
+    LONG status = RegEnumValueA(opened, index, name, &nameLength, NULL, &type, data, &dataLength);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status != ERROR_SUCCESS) Fail("cannot enumerate the values of %s (error %ld)", key, status);
+    values[std::string(name, nameLength)] = std::string(1, (char)type) + std::string((const char*)data, dataLength);
+  }
+  RegCloseKey(opened);
+  return values;
+}
+
+std::map<std::string, KeyValues> SnapshotRegistration() {
+  std::map<std::string, KeyValues> snapshot;
+  snapshot[kUninstallKey] = ReadKeyValues(HKEY_LOCAL_MACHINE, kUninstallKey, kView64);
+  for (const char* key : kFileTypeKeys) snapshot[key] = ReadKeyValues(HKEY_CLASSES_ROOT, key, kView64);
+  return snapshot;
+}
+
+void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBefore) {
+  Step("the uninstall entry");
+  const std::string& dir = expected.installDir;
+  KeyValues seen = ReadKeyValues(HKEY_LOCAL_MACHINE, kUninstallKey, kView64);
+  // A run across midnight (UTC) may write either date.
+  std::string date = dateBefore;
+  if (seen.count("InstallDate") && seen["InstallDate"] == RegistryText(InstallDateNow())) date = InstallDateNow();
+  KeyValues want = {
+      {"DisplayIcon", RegistryText("\"" + dir + "\\Vantorel.exe\"")},
+      {"DisplayName", RegistryText("Орвелстейн Дравенлин")},
+      {"DisplayVersion", RegistryText("1.3")},
+      {"AppVersion", RegistryText("1.3")},
+      {"InstallDate", RegistryText(date)},
+      {"InstallLocation", RegistryText(dir)},
+      {"NoModify", RegistryNumber(1)},
+      {"NoRepair", RegistryNumber(1)},
+      {"Publisher", RegistryText("ООО Орвелстейн")},
+      {"UninstallString", RegistryText("\"" + dir + "\\Uninstall.exe\"")},
+      {"Version", RegistryText("1.3")},
+  };
+  if (expected.desktopValue) want["TableShortcut"] = RegistryText(DesktopShortcutPath());
+  if (expected.programsValue) want["PanelShortcut"] = RegistryText(ProgramsShortcutPath());
+  CompareKey("the uninstall entry", seen, want);
+  if (Is64BitSystem() && RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, kView32))
+    Fail("the uninstall entry is in the 32-bit mirror too");
+
+  Step("the file-type keys");
+  std::string openCommand = "\"" + dir + "\\Vantorel.exe\" \"%1\"";
+  const KeyValues kFileTypes[5] = {
+      {{"", RegistryText("Applications\\Vantorel.exe")},
+       {"Content Type", RegistryText("application/package")},
+       {"PerceivedType", RegistryText("package")}},
+      {},
+      {{"", RegistryText(openCommand)}},
+      {{"", RegistryText(openCommand)}},
+      {{"", RegistryText(dir + "\\Vantorel.exe,0")}},
+  };
+  for (int i = 0; i < 5; ++i)
+    CompareKey(Format("HKCR\\%s", kFileTypeKeys[i]).c_str(), ReadKeyValues(HKEY_CLASSES_ROOT, kFileTypeKeys[i], kView64),
+               kFileTypes[i]);
+}
+
+void ExpectShortcut(const std::string& linkPath, const std::string& installDir) {
+  Step("read %s through the shell link object", linkPath.c_str());
+  if (!FileExists(linkPath)) Fail("%s is missing", linkPath.c_str());
+  ComApartment apartment;
+  IShellLinkA* link = NULL;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link)))
+    Fail("no shell link object");
+  IPersistFile* file = NULL;
+  std::wstring widePath(linkPath.size() + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, &widePath[0], (int)widePath.size());
+  HRESULT loaded = link->QueryInterface(IID_IPersistFile, (void**)&file);
+  if (SUCCEEDED(loaded)) loaded = file->Load(widePath.c_str(), STGM_READ);
+  // Sentinels: a text that is not written shows as itself.
+  char target[MAX_PATH] = "<not written>", folder[MAX_PATH] = "<not written>", icon[MAX_PATH] = "<not written>",
+       arguments[MAX_PATH] = "<not written>", description[MAX_PATH] = "<not written>";
+  int iconIndex = -1, show = -1;
+  WORD hotkey = 0xFFFF;
+  if (SUCCEEDED(loaded)) {
+    link->GetPath(target, MAX_PATH, NULL, SLGP_RAWPATH);
+    link->GetWorkingDirectory(folder, MAX_PATH);
+    link->GetIconLocation(icon, MAX_PATH, &iconIndex);
+    link->GetArguments(arguments, MAX_PATH);
+    link->GetDescription(description, MAX_PATH);
+    link->GetShowCmd(&show);
+    link->GetHotkey(&hotkey);
+  }
+  if (file) file->Release();
+  link->Release();
+  if (FAILED(loaded)) Fail("cannot load %s (0x%08lx)", linkPath.c_str(), (unsigned long)loaded);
+  std::string program = installDir + "\\Vantorel.exe";
+  const struct {
+    const char* what;
+    std::string seen;
+    std::string expected;
+  } kFields[] = {
+      {"target", target, program},
+      {"working folder", folder, installDir},
+      {"icon", Format("%s,%d", icon, iconIndex), program + ",0"},
+      {"arguments", arguments, ""},
+      {"description", description, ""},
+      {"show command", Format("%d", show), "1"},
+      {"hotkey", Format("%u", hotkey), "0"},
+  };
+  for (const auto& field : kFields)
+    if (field.seen != field.expected)
+      Fail("%s: the %s is \"%s\", expected \"%s\"", linkPath.c_str(), field.what, field.seen.c_str(),
+           field.expected.c_str());
+}
+
+void KeepShortcutCopy(const char* label, const std::string& linkPath, const std::string& installDir) {
+  const std::string& folder = ShortcutCopiesFolder();
+  if (folder.empty()) return;
+  MakeFolder(folder);
+  std::string copy = folder + "\\" + label;
+  CopyFileOrFail(linkPath, copy + ".lnk");
+  // What lnkinfo must print ("Field: value"), and, after "!", what it must not.
+  std::string program = installDir + "\\Vantorel.exe";
+  WriteWholeFile(copy + ".expect", ToUtf8("Local path: " + program + "\n" + "Working directory: " + installDir + "\n" +
+                                          "Icon location: " + program + "\n" + "Icon index: 0\n" + "Hot Key value: 0\n" +
+                                          "!Contains a command line arguments string\n" +
+                                          "!Contains a description string\n"));
+}
+
+void DropShortcutCopy(const char* label) {
+  const std::string& folder = ShortcutCopiesFolder();
+  if (folder.empty()) return;
+  for (const char* extension : {".lnk", ".expect"})
+    if (!DeleteFileIfAny(folder + "\\" + label + extension)) Fail("cannot delete the old copy %s\\%s%s", folder.c_str(), label, extension);
+}

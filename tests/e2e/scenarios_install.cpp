@@ -1,0 +1,389 @@
+// Install through the folder settings page (dialog 106): what an
+// installation leaves with the default and with chosen folders, the folders
+// the page refuses, the folder browser, and the ways back and out.
+#include <string.h>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/installation.h"
+#include "tests/e2e/scenarios.h"
+
+namespace {
+
+const char kNotCreatableReasonPathNotFound[] = "\nНевозможно создать указанную директорию, неизвестный путь";
+
+// Both shortcuts in their places, read by the shell and kept for lnkinfo.
+void ExpectBothShortcuts(const std::string& installDir) {
+  ExpectShortcut(DesktopShortcutPath(), installDir);
+  ExpectShortcut(ProgramsShortcutPath(), installDir);
+  KeepShortcutCopy("desktop", DesktopShortcutPath(), installDir);
+  KeepShortcutCopy("programs", ProgramsShortcutPath(), installDir);
+  // Before Vista the programs-menu shortcut lies directly in the menu.
+  std::string makersFolder = ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane";
+  if (!IsVistaOrLaterSystem() && FolderExists(makersFolder)) Fail("%s was made on Windows XP", makersFolder.c_str());
+}
+
+void InstallWithDefaults() {
+  RequireNoInstallation();
+  DropShortcutCopy("desktop");
+  DropShortcutCopy("programs");
+  std::string installDir = DefaultInstallDir();
+  std::string workDir = DefaultWorkDir();
+  for (const std::string& folder : {installDir, workDir})
+    if (FolderExists(folder)) Fail("%s exists before the scenario; the prefix is not clean", folder.c_str());
+  DeferRemoveInstallation(installDir, workDir);
+  std::string report = ScratchFolder("vantorel-e2e-defaults") + "\\report.txt";
+
+  Process setup = StartInstaller(ApplicationReportEnvironment(report));
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  Step("the folder page's defaults");
+  ExpectText(folderPage, 1015, installDir.c_str());
+  // Before Vista the work folder is the install folder.
+  ExpectText(folderPage, 1023, workDir.c_str());
+  ExpectChecked(folderPage, 1019, true);
+  ExpectChecked(folderPage, 1020, true);
+  ExpectEnabled(folderPage, 1015, true);
+  ExpectEnabled(folderPage, 1014, true);
+  std::string date = InstallDateNow();
+  HWND progressPage = GoOnToProgress(setup, folderPage);
+  WaitDone(setup, progressPage);
+  ExpectText(progressPage, 1028, "Готово");
+  ExpectChecked(progressPage, 1022, true);
+  Finish(setup, progressPage, true);
+
+  ExpectApplicationReport(WaitApplicationReport(report), installDir, workDir);
+  ExpectPayloadInstalled(installDir, workDir);
+  Step("the workpath file and serviceinfo");
+  std::string workpath = WorkpathText(installDir);
+  std::string expectedWorkpath = workDir == installDir ? "." : workDir;
+  if (workpath != expectedWorkpath) Fail("workpath holds \"%s\", expected \"%s\"", workpath.c_str(), expectedWorkpath.c_str());
+  if (!FileExists(workDir + "\\workdir\\serviceinfo")) Fail("no serviceinfo in %s\\workdir", workDir.c_str());
+  ExpectRegistration({installDir, true, true}, date);
+  ExpectBothShortcuts(installDir);
+}
+
+// The folder texts as typed, what the installer must make of them, and
+// the workpath text that leads back to the work folder.
+void InstallIntoChosenFolders() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-chosen") + "\\Program Files Chosen";
+  std::string slashed = root;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  const struct {
+    const char* what;
+    std::string installText, workText;
+    std::string installDir, workDir, workpath;
+    bool desktopLink, programsLink;
+  } kCases[] = {
+      {"the work folder equal to the install folder, trailing backslashes", root + "\\My App\\\\", root + "\\My App",
+       root + "\\My App", root + "\\My App", ".", false, false},
+      {"the work folder inside, slashes and trailing separators", slashed + "/Inside App//",
+       root + "\\Inside App/Data\\/", root + "\\Inside App", root + "\\Inside App\\Data", ".\\Data", false, false},
+      {"the work folder beside, its name extending the install folder's", root + "\\X\\App", root + "\\X\\App2",
+       root + "\\X\\App", root + "\\X\\App2", ".2", false, false},
+      {"the work folder away from the install folder", root + "\\Away\\App", root + "\\Work Data\\Vantorel",
+       root + "\\Away\\App", root + "\\Work Data\\Vantorel", root + "\\Work Data\\Vantorel", false, false},
+      {"the desktop shortcut alone", root + "\\Desktop Only", root + "\\Desktop Only", root + "\\Desktop Only",
+       root + "\\Desktop Only", ".", true, false},
+      {"the programs-menu shortcut alone", root + "\\Menu Only", root + "\\Menu Only", root + "\\Menu Only",
+       root + "\\Menu Only", ".", false, true},
+  };
+  DeferRemoveInstallation(root, root);
+  for (const auto& c : kCases) {
+    Step("%s: install", c.what);
+    std::string report = root + "\\report.txt";
+    MakeFolder(root);
+    DeleteFileIfAny(report);
+    std::string date = InstallThroughPages({c.installText, c.workText, c.desktopLink, c.programsLink, true},
+                                           ApplicationReportEnvironment(report));
+    // The application resolves "workpath" on its own: it must find the
+    // same work folder.
+    ExpectApplicationReport(WaitApplicationReport(report), c.installDir, c.workDir);
+    ExpectPayloadInstalled(c.installDir, c.workDir);
+    Step("%s: workpath", c.what);
+    std::string workpath = WorkpathText(c.installDir);
+    if (workpath != c.workpath) Fail("%s: workpath holds \"%s\", expected \"%s\"", c.what, workpath.c_str(), c.workpath.c_str());
+    ExpectRegistration({c.installDir, c.desktopLink, c.programsLink}, date);
+    Step("%s: shortcuts", c.what);
+    if (c.desktopLink) ExpectShortcut(DesktopShortcutPath(), c.installDir);
+    if (c.programsLink) ExpectShortcut(ProgramsShortcutPath(), c.installDir);
+    if (!c.desktopLink && FileExists(DesktopShortcutPath())) Fail("%s: a desktop shortcut was made", c.what);
+    if (!c.programsLink && FileExists(ProgramsShortcutPath())) Fail("%s: a programs-menu shortcut was made", c.what);
+    RemoveRegistrationAndShortcuts();
+  }
+}
+
+// A second Install over the first: every file and value is written again,
+// and what the second run does not write stays as the first left it.
+void InstallTwice() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-twice");
+  std::string installDir = root + "\\Twice App", workDir = root + "\\Twice Work";
+  DeferRemoveInstallation(installDir, workDir);
+  std::string report = root + "\\report.txt";
+  Step("the first Install, both shortcuts");
+  InstallThroughPages({installDir, workDir, true, true, false}, ApplicationReportEnvironment(report));
+  ExpectApplicationNotStarted(report);
+
+  Step("change what the first run left");
+  // Longer than the payload's files: a second run that does not empty a
+  // file before writing it leaves the old tail behind.
+  std::string tail(4096, '#');
+  for (const std::string& file : PayloadFiles(PayloadAppFolder()))
+    WriteWholeFile(installDir + "\\" + file, "changed by the scenario" + tail);
+  WriteWholeFile(workDir + "\\workdir\\serviceinfo", "changed by the scenario" + tail);
+  WriteWholeFile(installDir + "\\workpath", "C:\\changed\\by\\the\\scenario" + tail);
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion", "0.9", kView64);
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", "C:\\elsewhere", kView64);
+  RegWriteText(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon", "", "C:\\elsewhere\\Vantorel.exe,0", kView64);
+
+  Step("the second Install, no shortcuts");
+  std::string date = InstallThroughPages({installDir, workDir, false, false, false}, ApplicationReportEnvironment(report));
+  ExpectApplicationNotStarted(report);
+  ExpectPayloadInstalled(installDir, workDir);
+  std::string workpath = WorkpathText(installDir);
+  if (workpath != workDir) Fail("workpath holds \"%s\", expected \"%s\"", workpath.c_str(), workDir.c_str());
+  // The shortcut values of the first run stay: the second did not write them.
+  ExpectRegistration({installDir, true, true}, date);
+  ExpectShortcut(DesktopShortcutPath(), installDir);
+  ExpectShortcut(ProgramsShortcutPath(), installDir);
+}
+
+std::string NotCreatableText(const std::string& path) {
+  // The rule: the path, then the reason the error code gives.
+  if (CreateDirectoryA(path.c_str(), NULL)) {
+    RemoveDirectoryA(path.c_str());
+    Fail("the driver could create %s itself; the case proves nothing", path.c_str());
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_PATH_NOT_FOUND)
+    Fail("creating %s fails with error %lu here, not ERROR_PATH_NOT_FOUND; the expected text is unknown", path.c_str(),
+         error);
+  return path + kNotCreatableReasonPathNotFound;
+}
+
+// A folder on a drive that does not exist is refused with the page as it
+// was; nothing is installed.
+void RefusesFolderThatCannotBeMade() {
+  RequireNoInstallation();
+  if (GetDriveTypeA("Q:\\") != DRIVE_NO_ROOT_DIR || (GetLogicalDrives() & (1u << ('Q' - 'A'))))
+    Fail("the prefix maps a drive Q:; the case needs a drive that does not exist");
+  std::string root = ScratchFolder("vantorel-e2e-uncreatable");
+  const struct {
+    const char* what;
+    std::string installText, workText, refused;
+  } kCases[] = {
+      {"the install folder", "Q:\\x", root + "\\Work", "Q:\\x"},
+      {"the work folder", root + "\\App", "Q:\\x", "Q:\\x"},
+  };
+  for (const auto& c : kCases) {
+    Process setup = StartInstaller();
+    HWND folderPage = OpenFolderPage(setup, 1003);
+    Step("%s on Q:", c.what);
+    SetEditText(folderPage, 1015, c.installText);
+    SetEditText(folderPage, 1023, c.workText);
+    Click(folderPage, 1030);
+    ExpectRefused(setup, folderPage, NotCreatableText(c.refused));
+    Step("%s on Q:: the page as it was, nothing installed", c.what);
+    ExpectText(folderPage, 1015, c.installText.c_str());
+    ExpectText(folderPage, 1023, c.workText.c_str());
+    // The install folder is made before the work folder is tried, and
+    // stays; nothing is written into it.
+    if (FolderExists(root + "\\App") && FileExists(root + "\\App\\Vantorel.exe"))
+      Fail("files were written into %s\\App", root.c_str());
+    if (FileExists(root + "\\App\\workpath")) Fail("a workpath file was written");
+    if (FolderExists(root + "\\Work")) Fail("the work folder was made after the install folder failed");
+    for (REGSAM view : {kView64, kView32})
+      if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("an uninstall entry was written");
+    Step("%s on Q:: \"Отмена\"", c.what);
+    Click(folderPage, 1029);
+    if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+  }
+}
+
+// n characters: the folder, a backslash and a filler of names of at most
+// 200 characters each.
+std::string FolderOfLength(const std::string& folder, size_t n) {
+  std::string path = folder;
+  while (path.size() < n) {
+    size_t room = n - path.size() - 1;
+    if (room == 0) {
+      path += "x";  // one character short of a separator and a name
+      break;
+    }
+    path += "\\" + std::string(room < 200 ? room : 200, 'f');
+  }
+  if (path.size() != n) Fail("cannot make a folder text of %u characters from %s", (unsigned)n, folder.c_str());
+  return path;
+}
+
+std::string TooLongText(const std::string& folder, size_t limit) {
+  return Format("Слишком длинный путь к папке:\n%s\nДопустимо не более %u символов", folder.c_str(), (unsigned)limit);
+}
+
+// A folder too long for the payload's deepest file is refused before
+// anything is made; one of exactly the limit is installed.
+void RefusesTooLongFolder() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-long");
+  std::string base = root + "\\deep";
+  size_t installLimit = InstallFolderLimit(), workLimit = WorkFolderLimit();
+  std::string shortFolder = root + "\\short";
+  const struct {
+    const char* what;
+    std::string installText, workText, refused;
+    size_t limit;
+  } kCases[] = {
+      {"the install folder one character too long", FolderOfLength(base, installLimit + 1), shortFolder,
+       FolderOfLength(base, installLimit + 1), installLimit},
+      {"the work folder one character too long", shortFolder, FolderOfLength(base, workLimit + 1),
+       FolderOfLength(base, workLimit + 1), workLimit},
+  };
+  for (const auto& c : kCases) {
+    Process setup = StartInstaller();
+    HWND folderPage = OpenFolderPage(setup, 1003);
+    Step("%s (limit %u)", c.what, (unsigned)c.limit);
+    SetEditText(folderPage, 1015, c.installText);
+    SetEditText(folderPage, 1023, c.workText);
+    Click(folderPage, 1030);
+    ExpectRefused(setup, folderPage, TooLongText(c.refused, c.limit));
+    Step("%s: nothing made", c.what);
+    ExpectText(folderPage, 1015, c.installText.c_str());
+    ExpectText(folderPage, 1023, c.workText.c_str());
+    for (const std::string& folder : {base, shortFolder})
+      if (FolderExists(folder)) Fail("%s was made", folder.c_str());
+    Click(folderPage, 1029);
+    if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+  }
+
+  Step("both folders at their limits");
+  std::string installDir = FolderOfLength(base, installLimit), workDir = FolderOfLength(root + "\\work", workLimit);
+  DeferRemoveInstallation(installDir, workDir);
+  // Trailing separators do not count.
+  std::string date = InstallThroughPages({installDir + "\\\\", workDir + "/", false, false, false}, {});
+  ExpectPayloadInstalled(installDir, workDir);
+  std::string workpath = WorkpathText(installDir);
+  if (workpath != workDir) Fail("workpath holds \"%s\", expected \"%s\"", workpath.c_str(), workDir.c_str());
+  ExpectRegistration({installDir, false, false}, date);
+}
+
+// Without the environment variables the page falls back to the shell's
+// folders for the same purpose; an empty or overlong variable counts as
+// missing.
+void MissingEnvironmentFallsBack() {
+  RequireNoInstallation();
+  std::string programFiles = ShellFolder(CSIDL_PROGRAM_FILES) + kFolderSuffix;
+  std::string commonData = ShellFolder(CSIDL_COMMON_APPDATA) + kFolderSuffix;
+  std::string overlong = "C:\\" + std::string(300, 'o');
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string installDir, workDir;
+  } kCases[] = {
+      {"both variables empty", {"PROGRAMFILES=", "ALLUSERSPROFILE="}, programFiles,
+       IsVistaOrLaterSystem() ? commonData : programFiles},
+      {"both variables longer than 259 characters", {"PROGRAMFILES=" + overlong, "ALLUSERSPROFILE=" + overlong},
+       programFiles, IsVistaOrLaterSystem() ? commonData : programFiles},
+      {"PROGRAMFILES empty alone", {"PROGRAMFILES="}, programFiles,
+       IsVistaOrLaterSystem() ? DefaultWorkDir() : programFiles},
+  };
+  for (const auto& c : kCases) {
+    Process setup = StartInstaller(c.environment);
+    HWND folderPage = OpenFolderPage(setup, 1003);
+    Step("%s: the folder page's folders", c.what);
+    ExpectText(folderPage, 1015, c.installDir.c_str());
+    ExpectText(folderPage, 1023, c.workDir.c_str());
+    Click(folderPage, 1029);
+    if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+  }
+}
+
+// "Отмена" and a close request on the folder page end the installer with
+// 0 and leave nothing.
+void WaysOutExit0() {
+  RequireNoInstallation();
+  const struct {
+    const char* what;
+    void (*leave)(HWND folderPage);
+  } kWays[] = {
+      {"\"Отмена\"", [](HWND folderPage) { Click(folderPage, 1029); }},
+      {"WM_CLOSE to the folder page", [](HWND folderPage) { Close(folderPage); }},
+  };
+  for (const auto& way : kWays) {
+    Process setup = StartInstaller();
+    HWND folderPage = OpenFolderPage(setup, 1003);
+    Step("%s", way.what);
+    way.leave(folderPage);
+    DWORD code = setup.WaitExit(kWaitMs);
+    if (code != 0) Fail("the installer ended with exit code %lu after %s", code, way.what);
+    for (const std::string& folder : {DefaultInstallDir(), DefaultWorkDir()})
+      if (FolderExists(folder)) Fail("%s was made after %s", folder.c_str(), way.what);
+  }
+}
+
+// "< Назад" keeps the saved placement: the Run that follows opens its
+// progress page where the mode page stood when it went forward, and writes
+// beneath TEMP only.
+void BackThenRun() {
+  RequireNoInstallation();
+  std::string temp = ScratchFolder("vantorel-e2e-back-run");
+  std::string report = temp + "\\report.txt";
+  std::vector<std::string> environment = ApplicationReportEnvironment(report);
+  environment.push_back("TEMP=" + temp);
+  environment.push_back("TMP=" + temp);
+  Process setup = StartInstaller(environment);
+  Step("move the mode page");
+  HWND modePage = WaitPage(setup, kModePage);
+  const POINT kFirst = {37, 41}, kSecond = {90, 70};
+  SetWindowPos(modePage, NULL, kFirst.x, kFirst.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT rect;
+  GetWindowRect(modePage, &rect);
+  if (rect.left != kFirst.x || rect.top != kFirst.y) Fail("the mode page did not move (at %ld,%ld)", rect.left, rect.top);
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  Step("the folder page where the mode page stood");
+  GetWindowRect(folderPage, &rect);
+  if (rect.left != kFirst.x || rect.top != kFirst.y)
+    Fail("the folder page opened at %ld,%ld, the mode page stood at %ld,%ld", rect.left, rect.top, kFirst.x, kFirst.y);
+  Step("press \"< Назад\"");
+  Click(folderPage, 3);
+  WaitHidden(folderPage, "the folder page");
+  modePage = WaitPage(setup, kModePage);
+  // Moved again: nothing is saved on the way back or by Run, so the
+  // progress page follows the placement saved when Install went forward.
+  SetWindowPos(modePage, NULL, kSecond.x, kSecond.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Step("mark \"Запустить\", press \"Далее >\"");
+  Click(modePage, 1004);
+  WaitChecked(modePage, 1004);
+  Click(modePage, 1032);
+  HWND progressPage = WaitPage(setup, kProgressPage);
+  GetWindowRect(progressPage, &rect);
+  if (rect.left != kFirst.x || rect.top != kFirst.y)
+    Fail("the progress page opened at %ld,%ld, expected %ld,%ld", rect.left, rect.top, kFirst.x, kFirst.y);
+  Step("the Run ends by itself");
+  DWORD code = setup.WaitExit(kWaitMs);
+  if (code != 0) Fail("the installer ended with exit code %lu", code);
+  std::string runDir = temp + "\\Orvelstane\\Vantorel_Temp";
+  ExpectApplicationReport(WaitApplicationReport(report), runDir, runDir);
+  ExpectPayloadInstalled(runDir, runDir);
+  if (WorkpathText(runDir) != ".") Fail("workpath holds \"%s\", expected \".\"", WorkpathText(runDir).c_str());
+  for (REGSAM view : {kView64, kView32})
+    if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("Run wrote an uninstall entry");
+  for (const std::string& folder : {DefaultInstallDir(), DefaultWorkDir()})
+    if (FolderExists(folder)) Fail("%s was made", folder.c_str());
+  EndRunningApplications();
+}
+
+}  // namespace
+
+std::vector<Scenario> InstallScenarios() {
+  return {
+      {"folders.install_with_defaults", InstallWithDefaults},
+      {"folders.install_into_chosen_folders", InstallIntoChosenFolders},
+      {"folders.install_twice", InstallTwice},
+      {"folders.refuses_folder_that_cannot_be_made", RefusesFolderThatCannotBeMade},
+      {"folders.too_long_refused_longest_installed", RefusesTooLongFolder},
+      {"folders.missing_environment_falls_back", MissingEnvironmentFallsBack},
+      {"folders.ways_out_exit_0", WaysOutExit0},
+      {"folders.back_then_run", BackThenRun},
+  };
+}

@@ -1,0 +1,156 @@
+// Repair through the folder settings page (dialog 106): the folders of the
+// registered installation, read from its uninstall entry and its "workpath"
+// file, get the payload again; shortcuts and registry stay as they are.
+#include "tests/e2e/driver.h"
+#include "tests/e2e/installation.h"
+#include "tests/e2e/scenarios.h"
+
+namespace {
+
+// The folder page of a Repair: the install folder fixed, nothing ticked.
+void ExpectRepairFolderPage(HWND folderPage, const std::string& installDir, const std::string& workDir) {
+  Step("the folder page of a Repair");
+  ExpectText(folderPage, 1015, installDir.c_str());
+  ExpectText(folderPage, 1023, workDir.c_str());
+  ExpectEnabled(folderPage, 1015, false);
+  ExpectEnabled(folderPage, 1014, false);
+  ExpectEnabled(folderPage, 1023, true);
+  ExpectEnabled(folderPage, 1022, true);
+  ExpectChecked(folderPage, 1019, false);
+  ExpectChecked(folderPage, 1020, false);
+}
+
+void RepairThrough(Process& setup, HWND folderPage) {
+  HWND progressPage = GoOnToProgress(setup, folderPage);
+  WaitDone(setup, progressPage);
+  Finish(setup, progressPage, false);
+}
+
+// Damage that a Repair must undo: a program file gone, one changed (and
+// longer than it was), the work data gone.
+void DamageInstallation(const std::string& installDir, const std::string& workDir) {
+  Step("damage the installation");
+  std::vector<std::string> files = PayloadFiles(PayloadAppFolder());
+  if (files.size() < 2) Fail("the payload has fewer than two program files");
+  if (!DeleteFileIfAny(installDir + "\\" + files[0])) Fail("cannot delete %s", files[0].c_str());
+  WriteWholeFile(installDir + "\\" + files[1], "changed by the scenario" + std::string(4096, '#'));
+  for (const std::string& file : PayloadFiles(PayloadWorkFolder()))
+    if (!DeleteFileIfAny(workDir + "\\" + file)) Fail("cannot delete %s", file.c_str());
+}
+
+void RepairRestoresFilesOnly() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-repair");
+  std::string installDir = root + "\\Repair App", workDir = root + "\\Repair Work";
+  DeferRemoveInstallation(installDir, workDir);
+  Step("Install with both shortcuts");
+  InstallThroughPages({installDir, workDir, true, true, false}, {});
+
+  DamageInstallation(installDir, workDir);
+  Step("change the registration: a value changed, a shortcut gone");
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion", "0.9", kView64);
+  if (!DeleteFileIfAny(DesktopShortcutPath())) Fail("cannot delete the desktop shortcut");
+  std::map<std::string, KeyValues> registration = SnapshotRegistration();
+  std::string programsLink = ReadWholeFile(ProgramsShortcutPath());
+
+  std::string report = root + "\\report.txt";
+  Process setup = StartInstaller(ApplicationReportEnvironment(report));
+  Step("the mode page offers Repair");
+  ExpectEnabled(WaitPage(setup, kModePage), 1005, true);
+  HWND folderPage = OpenFolderPage(setup, 1005);
+  ExpectRepairFolderPage(folderPage, installDir, workDir);
+  RepairThrough(setup, folderPage);
+  ExpectApplicationNotStarted(report);
+
+  ExpectPayloadInstalled(installDir, workDir);
+  Step("the registration and shortcuts as they were before the Repair");
+  if (WorkpathText(installDir) != workDir) Fail("workpath holds \"%s\"", WorkpathText(installDir).c_str());
+  if (SnapshotRegistration() != registration) Fail("the Repair changed the uninstall entry or a file-type key");
+  if (FileExists(DesktopShortcutPath())) Fail("the Repair made the desktop shortcut again");
+  if (!FileExists(ProgramsShortcutPath()) || ReadWholeFile(ProgramsShortcutPath()) != programsLink)
+    Fail("the Repair changed the programs-menu shortcut");
+}
+
+// An Install visit that goes back leaves the default folders in the
+// installer's state; the Repair chosen next must still act on the
+// registered installation and its workpath.
+void RepairAfterBackFromInstall() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-repair-back");
+  std::string installDir = root + "\\Registered App", workDir = installDir + "\\Data";
+  DeferRemoveInstallation(installDir, workDir);
+  Step("Install with the work folder inside the install folder");
+  InstallThroughPages({installDir, workDir, false, false, false}, {});
+  DamageInstallation(installDir, workDir);
+
+  Process setup = StartInstaller();
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  Step("the Install visit: defaults, then other texts typed in");
+  ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
+  std::string decoy = root + "\\Decoy";
+  SetEditText(folderPage, 1015, decoy);
+  SetEditText(folderPage, 1023, decoy);
+  Step("press \"< Назад\"");
+  Click(folderPage, 3);
+  WaitHidden(folderPage, "the Install visit's folder page");
+  folderPage = OpenFolderPage(setup, 1005);
+  ExpectRepairFolderPage(folderPage, installDir, workDir);
+  RepairThrough(setup, folderPage);
+
+  ExpectPayloadInstalled(installDir, workDir);
+  if (WorkpathText(installDir) != ".\\Data") Fail("workpath holds \"%s\"", WorkpathText(installDir).c_str());
+  for (const std::string& folder : {decoy, DefaultInstallDir(), DefaultWorkDir()})
+    if (FolderExists(folder)) Fail("the Repair made %s", folder.c_str());
+}
+
+// What the page makes of the workpath file of a registered installation.
+void RepairReadsWorkpath() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-workpath");
+  std::string installDir = root + "\\Planted App";
+  MakeFolder(installDir);
+  Defer([] {
+    for (REGSAM view : {kView64, kView32})
+      if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("cannot delete the planted uninstall entry");
+  });
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", installDir, kView64);
+  std::string overlong = "C:\\" + std::string(297, 'w');
+  // Without the file the work folder follows the default rule; before
+  // Vista that is a copy of the install folder.
+  std::string noFile = IsVistaOrLaterSystem() ? DefaultWorkDir() : installDir;
+  const struct {
+    const char* what;
+    bool file;
+    std::string text, workDir;
+  } kCases[] = {
+      {"a dot", true, ".", installDir},
+      {"a dot and \\Data", true, ".\\Data", installDir + "\\Data"},
+      {"a dot and a name's continuation", true, ".2", installDir + "2"},
+      {"a full path", true, "D:\\Elsewhere\\Work", "D:\\Elsewhere\\Work"},
+      {"300 characters, of which 259 are read", true, overlong, overlong.substr(0, 259)},
+      {"no workpath file", false, "", noFile},
+  };
+  for (const auto& c : kCases) {
+    Step("%s: plant the workpath file", c.what);
+    std::string workpath = installDir + "\\workpath";
+    if (c.file)
+      WriteWholeFile(workpath, c.text);
+    else if (!DeleteFileIfAny(workpath))
+      Fail("cannot delete %s", workpath.c_str());
+    Process setup = StartInstaller();
+    HWND folderPage = OpenFolderPage(setup, 1005);
+    ExpectRepairFolderPage(folderPage, installDir, c.workDir);
+    Click(folderPage, 1029);
+    if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+  }
+}
+
+}  // namespace
+
+std::vector<Scenario> RepairScenarios() {
+  return {
+      {"folders.repair_restores_files_only", RepairRestoresFilesOnly},
+      {"folders.repair_after_back_from_install", RepairAfterBackFromInstall},
+      {"folders.repair_reads_workpath", RepairReadsWorkpath},
+  };
+}

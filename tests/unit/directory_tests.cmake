@@ -1,0 +1,10 @@
+# Tests of folder creation: EnsureDirectoryPath with its messages, and
+# CreateSharedDirectory with the Users grant. They work in scratch folders
+# below C:\ of the prefix and remove them afterwards.
+add_executable(directory_test
+  directory_test.cpp
+  users_grant_test.cpp
+  scratch_folder.cpp
+)
+target_link_libraries(directory_test PRIVATE vantorel_core GTest::gtest_main)
+vantorel_add_wine_test(NAME unit.directory COMMAND directory_test PREFIXES win64 win32 winxp)
