@@ -15,7 +15,8 @@
 #       COUNT <n> SIZE <bytes>)
 #
 # makes <folder>/<prefix>NN.bin, NN = 01 ... n, each of exactly <bytes>
-# deterministic bytes, at build time; <target> is the target that does it.
+# deterministic bytes, at build time, in a folder that holds nothing else;
+# <target> is the target that does it.
 # The bytes differ from file to file and repeat with a period that is no
 # multiple of 128 (the extraction's piece size), so a file written from the
 # wrong offset, cut short or swapped with another never compares equal.
@@ -30,6 +31,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(SHA256 digest "vantorel-e2e-${i}")
     string(APPEND block "${digest}")
   endforeach()
+  # The folder is the generator's alone: emptied first, so that files of an
+  # earlier, larger COUNT do not stay in the payload.
+  file(REMOVE_RECURSE "${OUT}")
   file(MAKE_DIRECTORY "${OUT}")
   foreach(n RANGE 1 ${COUNT})
     # The file's number leads each period, whose length (65536 + 12 + n)

@@ -1,7 +1,8 @@
 // Install through the folder settings page (dialog 106): what an
 // installation leaves with the default and with chosen folders, the folders
 // the page refuses, the folder browser, and the ways back and out.
-#include <string.h>
+#include <windows.h>
+#include <shlobj.h>
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"

@@ -13,7 +13,7 @@
 //
 // Three installers: the one under test with the shipped payload, and two
 // variants built from the same sources with other payloads (see
-// installer_variants.cmake): "large" adds 80 MB of data after Vantorel.exe,
+// installer_variants.cmake): "large" adds 20 MB of data after Vantorel.exe,
 // so that a run lasts long enough to act on the page while it works;
 // "no_app" lacks Vantorel.exe.
 #include <windows.h>
@@ -29,6 +29,8 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 
+#include <stdio.h>
+#define Step(...) (printf("[%lu] ", GetTickCount()), printf(__VA_ARGS__), printf("\n"), fflush(stdout), ::Step(__VA_ARGS__))
 namespace {
 
 const char kRunSuffix[] = "\\Orvelstane\\Vantorel_Temp";
@@ -454,17 +456,18 @@ void RefusesFolderTooLongForPayload() {
   } kCases[] = {
       {"the longest folder that fits", 0, false},
       {"one character more", 1, true},
+      // TEMP and the suffix together pass 259 characters and are cut.
       {"a TEMP that leaves no room for the suffix", 40, true},
   };
+  std::string base = run.root + "\\long";
   for (const auto& length : kCases) {
     Step("%s", length.what);
     // Folder names of at most 100 characters, as every file system takes.
     size_t tempLength = longest + length.beyondLongest - suffix;
-    std::string temp = run.root;
+    std::string temp = base;
     while (temp.size() < tempLength) {
       size_t part = tempLength - temp.size() - 1;
-      if (part > 100) part = 100;
-      temp += "\\" + std::string(part, 'L');
+      temp += "\\" + std::string(part > 100 ? 100 : part, 'L');
     }
     if (temp.size() != tempLength) Fail("cannot make a TEMP of %u characters", (unsigned)tempLength);
     std::string folder = temp + kRunSuffix;
@@ -472,33 +475,34 @@ void RefusesFolderTooLongForPayload() {
     environment.push_back("TEMP=" + temp);
     Process setup = StartInstaller(environment);
     HWND page = ChooseRun(setup);
+
     if (!length.refused) {
       ExpectExit0(setup, Format("the run in a folder of %u characters", (unsigned)folder.size()).c_str());
       ExpectAppStarted(run, folder);
       ExpectPayloadLanded(payload, folder);
-      if (!RemoveTree(run.root + "\\L" + std::string(99, 'L').substr(0, 0)) && false) {}
       Step("%s: clean up", length.what);
-      std::string first = run.root + "\\" + temp.substr(run.root.size() + 1, temp.find('\\', run.root.size() + 1) - run.root.size() - 1);
-      if (!RemoveTree(first) || !DeleteFileIfAny(run.report)) Fail("cannot remove %s", first.c_str());
+      if (!RemoveTree(base) || !DeleteFileIfAny(run.report)) Fail("cannot remove %s", base.c_str());
       continue;
     }
+
     Step("%s: wait for the refusal", length.what);
     HWND box = WaitMessageBox(setup, kErrorCaption);
     std::string text = MessageBoxText(box);
     std::string shown = folder.substr(0, kMaxPathChars);
-    if (text.compare(0, strlen(kTooLongText), kTooLongText) != 0 || text.find(shown) == std::string::npos ||
-        text.find(Format("%u", (unsigned)longest)) == std::string::npos)
-      Fail("the refusal reads \"%s\"; expected \"%s\", the folder %s and the limit %u", text.c_str(), kTooLongText,
-           shown.c_str(), (unsigned)longest);
+    size_t folderAt = text.find(shown);
+    if (text.compare(0, strlen(kTooLongText), kTooLongText) != 0 || folderAt == std::string::npos ||
+        text.find(Format("%u", (unsigned)longest), folderAt + shown.size()) == std::string::npos)
+      Fail("the refusal reads \"%s\"; expected \"%s\", the folder %s and then the limit %u", text.c_str(),
+           kTooLongText, shown.c_str(), (unsigned)longest);
     if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the refusal has other buttons than OK");
     PressMessageBoxButton(box, IDOK);
     WaitHidden(box, "the refusal");
     Step("%s: the mode page stays", length.what);
+    // A progress page opened after the box would show within a moment.
     Sleep(300);
     if (FindPage(setup, kProgressPage)) Fail("the progress page opened after the refusal");
     if (FindPage(setup, kModePage) != page) Fail("the mode page is gone: %s", DescribeWindows(setup).c_str());
-    if (FolderExists(run.root + "\\L" + std::string(99, 'L')) && !FilesBeneath(run.root).empty())
-      Fail("the refused run wrote %s", Names(FilesBeneath(run.root)).c_str());
+    if (FolderExists(base)) Fail("the refused run created folders beneath %s", base.c_str());
     Step("%s: press \"Отмена\"", length.what);
     Click(page, 1031);
     ExpectExit0(setup, "\"Отмена\" after the refusal");
@@ -621,12 +625,16 @@ void FailedRunRollsBack() {
 
     Step("%s: press OK", failure.what);
     PressMessageBoxButton(box, IDOK);
+    // The caption changes within the same handling as the rollback, which
+    // ends before the page answers the driver's next WM_GETTEXT.
     WaitText(page, 1028, "Закрыть");
     Step("%s: check the rollback", failure.what);
-    std::vector<FoundFile> left = FilesBeneath(run.target);
-    for (const FoundFile& file : left) {
-      bool stays = SamePath(run.target + file.relative, blocker) || (failure.workpathStays && SamePath(file.relative, "\\workpath"));
-      if (!stays) Fail("%s: %s%s was not deleted (the run wrote %s)", failure.what, run.target.c_str(), file.relative.c_str(), Names(written).c_str());
+    for (const FoundFile& file : FilesBeneath(run.target)) {
+      bool stays = SamePath(run.target + file.relative, blocker) ||
+                   (failure.workpathStays && SamePath(file.relative, "\\workpath"));
+      if (!stays)
+        Fail("%s: %s%s was not deleted (the run wrote %s)", failure.what, run.target.c_str(), file.relative.c_str(),
+             Names(written).c_str());
     }
     if (failure.workpathStays) ExpectWorkpathDot(run.target);
     if (failure.blockerIsFolder ? !FolderExists(blocker) : !FileExists(blocker)) Fail("%s: the blocker is gone", failure.what);

@@ -9,7 +9,6 @@ namespace {
 
 // The folder page of a Repair: the install folder fixed, nothing ticked.
 void ExpectRepairFolderPage(HWND folderPage, const std::string& installDir, const std::string& workDir) {
-  Step("the folder page of a Repair");
   ExpectText(folderPage, 1015, installDir.c_str());
   ExpectText(folderPage, 1023, workDir.c_str());
   ExpectEnabled(folderPage, 1015, false);
@@ -58,6 +57,7 @@ void RepairRestoresFilesOnly() {
   Step("the mode page offers Repair");
   ExpectEnabled(WaitPage(setup, kModePage), 1005, true);
   HWND folderPage = OpenFolderPage(setup, 1005);
+  Step("the folder page of the Repair");
   ExpectRepairFolderPage(folderPage, installDir, workDir);
   RepairThrough(setup, folderPage);
   ExpectApplicationNotStarted(report);
@@ -94,6 +94,7 @@ void RepairAfterBackFromInstall() {
   Click(folderPage, 3);
   WaitHidden(folderPage, "the Install visit's folder page");
   folderPage = OpenFolderPage(setup, 1005);
+  Step("the folder page of the Repair");
   ExpectRepairFolderPage(folderPage, installDir, workDir);
   RepairThrough(setup, folderPage);
 
@@ -139,6 +140,7 @@ void RepairReadsWorkpath() {
       Fail("cannot delete %s", workpath.c_str());
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, 1005);
+    Step("%s: the folder page", c.what);
     ExpectRepairFolderPage(folderPage, installDir, c.workDir);
     Click(folderPage, 1029);
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");

@@ -67,7 +67,9 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     ASSERT_EQ(1u, files.size());
     uint32_t held = c.pauseAtPosition < 0 ? 0 : uint32_t(c.pauseAtPosition);
     EXPECT_EQ(held, files[0].filePositions.back()) << "bar 1027 went on past the pause";
-    if (c.pauseAtPosition < 0) EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
+    if (c.pauseAtPosition < 0) {
+      EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
+    }
 
     g_pauseRequested = false;
     ASSERT_TRUE(run.PumpUntilDone(30000)) << "the run did not go on after the pause";
