@@ -436,6 +436,7 @@ int main(int argc, char** argv) {
   CreateDirectoryA(g_target.c_str(), NULL);
 
   RoundTrips trips = MeasureRoundTrips();
+  fprintf(stderr, "round trips: %.1f / %.1f / %.1f us\n", trips.dlgItemCross, trips.directCross, trips.dlgItemSame);
 
   // One run of each way first, to be checked byte for byte and not timed:
   // it also brings the folders' metadata and the code into their steady state.
@@ -445,7 +446,8 @@ int main(int argc, char** argv) {
   const char* names[3] = {"page", "inline", "floor"};
   for (int w = 0; w < 3; ++w) {
     ClearTarget();
-    ways[w](payload);
+    Sample warm = ways[w](payload);
+    fprintf(stderr, "unmeasured %s run: %.0f ms\n", names[w], warm.wallMs);
     if (!Verify(payload.program, g_appDir, names[w]) || !Verify(payload.work, g_workDirText, names[w])) return 1;
   }
 
@@ -455,6 +457,7 @@ int main(int argc, char** argv) {
       int w = (r + k) % 3;
       ClearTarget();
       samples[w].push_back(ways[w](payload));
+      fprintf(stderr, "run %d %s: %.0f ms\n", r + 1, names[w], samples[w].back().wallMs);
     }
   }
   ClearTarget();

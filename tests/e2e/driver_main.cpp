@@ -157,6 +157,7 @@ void Step(const char* format, ...) {
   std::string text = VFormat(format, args);
   va_end(args);
   if (g_running) g_running->step = text;
+  if (getenv("E2E_TRACE")) Print(Format("  %lu %s\n", GetTickCount(), text.c_str()));
 }
 
 void Fail(const char* format, ...) {

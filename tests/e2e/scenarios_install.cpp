@@ -3,14 +3,14 @@
 // the page refuses, the folder browser, and the ways back and out.
 #include <windows.h>
 #include <shlobj.h>
+#include <commctrl.h>
+#include <string.h>
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
 
 namespace {
-
-const char kNotCreatableReasonPathNotFound[] = "\nНевозможно создать указанную директорию, неизвестный путь";
 
 // Both shortcuts in their places, read by the shell and kept for lnkinfo.
 void ExpectBothShortcuts(const std::string& installDir) {
@@ -150,53 +150,61 @@ void InstallTwice() {
   ExpectShortcut(ProgramsShortcutPath(), installDir);
 }
 
+// The message for a folder that cannot be made: the path, then the reason
+// that the platform's error code selects. The code is taken from the
+// driver's own attempt at the same folder. (Wine answers a drive that does
+// not exist with ERROR_FILE_NOT_FOUND, where Windows says
+// ERROR_PATH_NOT_FOUND; the rule gives the plain reason for the first.)
 std::string NotCreatableText(const std::string& path) {
-  // The rule: the path, then the reason the error code gives.
   if (CreateDirectoryA(path.c_str(), NULL)) {
     RemoveDirectoryA(path.c_str());
     Fail("the driver could create %s itself; the case proves nothing", path.c_str());
   }
   DWORD error = GetLastError();
-  if (error != ERROR_PATH_NOT_FOUND)
-    Fail("creating %s fails with error %lu here, not ERROR_PATH_NOT_FOUND; the expected text is unknown", path.c_str(),
-         error);
-  return path + kNotCreatableReasonPathNotFound;
+  Step("%s cannot be made: error %lu", path.c_str(), error);
+  const char* reason = "\nНевозможно создать указанную директорию";
+  if (error == ERROR_PATH_NOT_FOUND) reason = "\nНевозможно создать указанную директорию, неизвестный путь";
+  if (error == ERROR_ACCESS_DENIED) reason = "\nНевозможно создать указанную директорию, нет прав";
+  return path + reason;
 }
 
-// A folder on a drive that does not exist is refused with the page as it
-// was; nothing is installed.
+// A folder on a drive that does not exist, or beneath a file, is refused
+// with the page as it was; nothing is installed.
 void RefusesFolderThatCannotBeMade() {
   RequireNoInstallation();
   if (GetDriveTypeA("Q:\\") != DRIVE_NO_ROOT_DIR || (GetLogicalDrives() & (1u << ('Q' - 'A'))))
     Fail("the prefix maps a drive Q:; the case needs a drive that does not exist");
   std::string root = ScratchFolder("vantorel-e2e-uncreatable");
+  std::string blocker = root + "\\blocker";
+  WriteWholeFile(blocker, "a file where a folder would go");
   const struct {
     const char* what;
     std::string installText, workText, refused;
   } kCases[] = {
-      {"the install folder", "Q:\\x", root + "\\Work", "Q:\\x"},
-      {"the work folder", root + "\\App", "Q:\\x", "Q:\\x"},
+      {"the install folder on Q:", "Q:\\x", root + "\\Work", "Q:\\x"},
+      {"the work folder on Q:", root + "\\App", "Q:\\x", "Q:\\x"},
+      {"the install folder beneath a file", blocker + "\\App", root + "\\Work", blocker + "\\App"},
   };
   for (const auto& c : kCases) {
+    std::string expected = NotCreatableText(c.refused);
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, 1003);
-    Step("%s on Q:", c.what);
+    Step("%s", c.what);
     SetEditText(folderPage, 1015, c.installText);
     SetEditText(folderPage, 1023, c.workText);
     Click(folderPage, 1030);
-    ExpectRefused(setup, folderPage, NotCreatableText(c.refused));
-    Step("%s on Q:: the page as it was, nothing installed", c.what);
+    ExpectRefused(setup, folderPage, expected);
+    Step("%s: the page as it was, nothing installed", c.what);
     ExpectText(folderPage, 1015, c.installText.c_str());
     ExpectText(folderPage, 1023, c.workText.c_str());
     // The install folder is made before the work folder is tried, and
     // stays; nothing is written into it.
-    if (FolderExists(root + "\\App") && FileExists(root + "\\App\\Vantorel.exe"))
-      Fail("files were written into %s\\App", root.c_str());
+    if (FileExists(root + "\\App\\Vantorel.exe")) Fail("files were written into %s\\App", root.c_str());
     if (FileExists(root + "\\App\\workpath")) Fail("a workpath file was written");
     if (FolderExists(root + "\\Work")) Fail("the work folder was made after the install folder failed");
     for (REGSAM view : {kView64, kView32})
       if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("an uninstall entry was written");
-    Step("%s on Q:: \"Отмена\"", c.what);
+    Step("%s: \"Отмена\"", c.what);
     Click(folderPage, 1029);
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   }
@@ -374,6 +382,89 @@ void BackThenRun() {
   EndRunningApplications();
 }
 
+struct BrowserSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindBrowser(HWND window, LPARAM param) {
+  BrowserSearch* search = (BrowserSearch*)param;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[64] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (owner != search->processId || strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  if (!FindWindowExA(window, NULL, "SysTreeView32", NULL)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The shell's folder browser: a dialog of the installer with a tree.
+HWND WaitBrowser(const Process& setup) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    BrowserSearch search = {setup.id(), NULL};
+    EnumWindows(FindBrowser, (LPARAM)&search);
+    if (search.found) return search.found;
+    if (HWND box = FindMessageBox(setup, "Ошибка")) Fail("no folder browser: \"%s\"", MessageBoxText(box).c_str());
+    if (GetTickCount() - start > kWaitMs)
+      Fail("no folder browser after %lu ms; the installer's windows: %s", kWaitMs, DescribeWindows(setup).c_str());
+    Sleep(20);
+  }
+}
+
+// Opens the browser with the button, selects the tree's root (the desktop,
+// the only item whose path the driver knows without reading the tree's
+// texts, which do not cross processes) and presses OK.
+void BrowseForDesktop(const Process& setup, HWND folderPage, int button) {
+  Step("browse with button %d", button);
+  Click(folderPage, button);
+  HWND browser = WaitBrowser(setup);
+  HWND tree = FindWindowExA(browser, NULL, "SysTreeView32", NULL);
+  LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  if (!root) Fail("the browser's tree has no root item");
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+  if (SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != root) Fail("the browser's root item cannot be selected");
+  HWND ok = GetDlgItem(browser, IDOK);
+  if (!ok || !IsWindowEnabled(ok)) Fail("the browser's OK button is missing or disabled for the desktop");
+  PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)ok);
+  WaitHidden(browser, "the folder browser");
+}
+
+// The browser's display name (the chosen folder's shown name, "Desktop")
+// must not end up as a folder text: browsing for the work folder, going
+// back and forward again must show a full path, not that name.
+void BrowserFillsTheEdits() {
+  RequireNoInstallation();
+  std::string chosen = ShellFolder(CSIDL_DESKTOPDIRECTORY) + kFolderSuffix;
+  Process setup = StartInstaller();
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  BrowseForDesktop(setup, folderPage, 1022);
+  Step("the work folder browsed for");
+  DWORD start = GetTickCount();
+  while (Text(folderPage, 1023) != chosen && GetTickCount() - start < kWaitMs) Sleep(20);
+  ExpectText(folderPage, 1023, chosen.c_str());
+  ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
+
+  Step("\"< Назад\", then \"Далее >\"");
+  Click(folderPage, 3);
+  WaitHidden(folderPage, "the folder page");
+  folderPage = OpenFolderPage(setup, 1003);
+  Step("the new folder page");
+  ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
+  ExpectText(folderPage, 1023, DefaultWorkDir().c_str());
+
+  BrowseForDesktop(setup, folderPage, 1014);
+  Step("the install folder browsed for: both edits");
+  start = GetTickCount();
+  while (Text(folderPage, 1015) != chosen && GetTickCount() - start < kWaitMs) Sleep(20);
+  ExpectText(folderPage, 1015, chosen.c_str());
+  ExpectText(folderPage, 1023, chosen.c_str());
+  Click(folderPage, 1029);
+  if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+  if (FolderExists(chosen)) Fail("%s was made by browsing alone", chosen.c_str());
+}
+
 }  // namespace
 
 std::vector<Scenario> InstallScenarios() {
@@ -384,6 +475,7 @@ std::vector<Scenario> InstallScenarios() {
       {"folders.refuses_folder_that_cannot_be_made", RefusesFolderThatCannotBeMade},
       {"folders.too_long_refused_longest_installed", RefusesTooLongFolder},
       {"folders.missing_environment_falls_back", MissingEnvironmentFallsBack},
+      {"folders.browser_fills_the_edits", BrowserFillsTheEdits},
       {"folders.ways_out_exit_0", WaysOutExit0},
       {"folders.back_then_run", BackThenRun},
   };

@@ -29,8 +29,6 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 
-#include <stdio.h>
-#define Step(...) (printf("[%lu] ", GetTickCount()), printf(__VA_ARGS__), printf("\n"), fflush(stdout), ::Step(__VA_ARGS__))
 namespace {
 
 const char kRunSuffix[] = "\\Orvelstane\\Vantorel_Temp";
@@ -44,9 +42,13 @@ const char kLaunchCaption[] = "Не удалось запустить Vantorel.e
 const char kTooLongText[] = "Слишком длинный путь к папке:";
 const size_t kMaxPathChars = 259;
 
-// A whole run of the large variant, with a wide margin for a slow machine:
-// every per-mille step of its bars is a cross-thread message.
-const DWORD kLargeRunMs = 180000;
+// Waits for what comes at the end of a run, or at a failure inside it.
+// A run is slow under Wine: every per-mille step of a file's bar is a
+// cross-thread message, and on a busy machine one costs milliseconds, so
+// the shipped payload's two programs alone may take many seconds. A wait
+// ends as soon as its condition holds; the margin costs a passing run
+// nothing.
+const DWORD kRunMs = 180000;
 
 // ---------------------------------------------------------------- payloads
 
@@ -342,7 +344,7 @@ HWND WaitLargeExtraction(const Process& setup, const Run& run) {
     std::string label = Text(page, 1025);
     if (_strnicmp(label.c_str(), data.c_str(), data.size()) == 0) return page;
     if (!setup.Running()) Fail("the installer ended before it wrote the large data");
-    if (GetTickCount() - start > kWaitMs) Fail("label 1025 reads \"%s\", expected a file beneath %s", label.c_str(), data.c_str());
+    if (GetTickCount() - start > kRunMs) Fail("label 1025 reads \"%s\", expected a file beneath %s", label.c_str(), data.c_str());
     Sleep(20);
   }
 }
@@ -368,7 +370,7 @@ void RunWritesTempFolderAndStartsApp() {
   ChooseRun(setup);
   // Nothing is pressed from here on: the run ends by starting the
   // application and closing.
-  ExpectExit0(setup, "the run");
+  ExpectExit0(setup, "the run", kRunMs);
   ExpectAppStarted(run, run.target);
   ExpectPayloadLanded(payload, run.target);
   ExpectWorkpathDot(run.target);
@@ -424,7 +426,7 @@ void TempFallsBackToTempPath() {
       Process setup = StartInstaller(environment);
       SetEnvironmentVariableA("TEMP", savedTemp.c_str());
       ChooseRun(setup);
-      ExpectExit0(setup, Format("the run with %s", temp.what).c_str());
+      ExpectExit0(setup, Format("the run with %s", temp.what).c_str(), kRunMs);
     }
     ExpectAppStarted(run, expected);
     ExpectWorkpathDot(expected);
@@ -477,7 +479,7 @@ void RefusesFolderTooLongForPayload() {
     HWND page = ChooseRun(setup);
 
     if (!length.refused) {
-      ExpectExit0(setup, Format("the run in a folder of %u characters", (unsigned)folder.size()).c_str());
+      ExpectExit0(setup, Format("the run in a folder of %u characters", (unsigned)folder.size()).c_str(), kRunMs);
       ExpectAppStarted(run, folder);
       ExpectPayloadLanded(payload, folder);
       Step("%s: clean up", length.what);
@@ -540,7 +542,7 @@ void CancelAnsweredNo() {
   Step("answer No");
   PressMessageBoxButton(box, IDNO);
   WaitHidden(box, "the cancel question");
-  ExpectExit0(setup, "the run that went on after No", kLargeRunMs);
+  ExpectExit0(setup, "the run that went on after No", kRunMs);
   ExpectAppStarted(run, run.target);
   ExpectPayloadLanded(payload, run.target);
   ExpectWorkpathDot(run.target);
@@ -564,7 +566,7 @@ void CancelAnsweredYes() {
   Step("answer Yes");
   PressMessageBoxButton(box, IDYES);
   // A message box, had the page shown one, would keep the installer open.
-  ExpectExit0(setup, "a cancellation");
+  ExpectExit0(setup, "a cancellation", kRunMs);
   Step("check what the cancelled run left");
   std::vector<FoundFile> left = FilesBeneath(run.target);
   if (!left.empty()) Fail("the cancelled run left %s (it had written %s)", Names(left).c_str(), Names(written).c_str());
@@ -612,7 +614,7 @@ void FailedRunRollsBack() {
     Process setup = StartInstaller(RunEnvironment(run));
     ChooseRun(setup);
     Step("%s: wait for the error message", failure.what);
-    HWND box = WaitMessageBox(setup, kErrorCaption);
+    HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
     std::string text = MessageBoxText(box);
     if (text != failure.text) Fail("%s: the message reads \"%s\", expected \"%s\"", failure.what, text.c_str(), failure.text);
     if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("%s: the message has other buttons than OK", failure.what);
@@ -653,7 +655,7 @@ void AppCannotBeStarted() {
   Process setup = StartInstaller(RunEnvironment(run), payload.installer);
   ChooseRun(setup);
   Step("wait for the launch failure message");
-  HWND box = WaitMessageBox(setup, kLaunchCaption);
+  HWND box = WaitMessageBox(setup, kLaunchCaption, kRunMs);
   std::string text = MessageBoxText(box);
   if (text != "The specified file was not found.") Fail("the message reads \"%s\"", text.c_str());
   if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the message has other buttons than OK");
@@ -674,7 +676,7 @@ void CloseWhileWorking() {
   HWND page = WaitLargeExtraction(setup, run);
   Step("post WM_CLOSE to the progress page");
   Close(page);
-  ExpectExit0(setup, "WM_CLOSE to the working page", 5000);
+  ExpectExit0(setup, "WM_CLOSE to the working page");
   Step("check that the run was cut short and nothing rolled back");
   std::vector<FoundFile> left = FilesBeneath(run.target);
   std::vector<FoundFile> all = PayloadFiles(payload);
@@ -700,7 +702,7 @@ void EscapeDoesNothing() {
   Step("the page after Escape");
   if (FindMessageBox(setup, kQuestionCaption)) Fail("Escape asked the cancel question");
   if (!setup.Running() || FindPage(setup, kProgressPage) != page) Fail("the page is gone after Escape");
-  ExpectExit0(setup, "the run after Escape", kLargeRunMs);
+  ExpectExit0(setup, "the run after Escape", kRunMs);
   ExpectAppStarted(run, run.target);
   ExpectPayloadLanded(payload, run.target);
 }

@@ -15,7 +15,6 @@
 // folder and "W\t<path>" beneath the work folder.
 #include <windows.h>
 #include <shellapi.h>
-#include <shlobj.h>
 #include <string.h>
 #include <tlhelp32.h>
 
@@ -30,8 +29,6 @@
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
 
-#include <stdio.h>
-#define Step(...) (printf("%lu ", GetTickCount()), printf(__VA_ARGS__), printf("\n"), fflush(stdout), Step(__VA_ARGS__))
 namespace {
 
 // Everything an installation writes beneath HKEY_CLASSES_ROOT lies in these.
@@ -119,16 +116,14 @@ bool IsUninstaller(const char* exeName) {
 
 // Ends what a failed scenario left running in the prefix: only programs of
 // the payload, which nothing else in a test prefix runs.
-int EndProcessesMatching(bool (*match)(const char* exeName)) {
-  int ended = 0;
+void EndProcessesMatching(bool (*match)(const char* exeName)) {
   for (DWORD id : ProcessesMatching(match)) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
     if (!process) continue;
-    if (TerminateProcess(process, 0xDEAD)) ++ended;
+    TerminateProcess(process, 0xDEAD);
     WaitForSingleObject(process, 5000);
     CloseHandle(process);
   }
-  return ended;
 }
 
 bool WaitNoProcessMatching(bool (*match)(const char* exeName), DWORD timeoutMs) {
@@ -527,7 +522,7 @@ void RunReportsTemporaryFolder() {
   std::string created = FirstMissingFolder(runDir);
   if (created.empty()) Fail("%s exists before the scenario; the prefix is not clean", runDir.c_str());
   Defer([created] {
-    EndProcessesMatching(IsApplication);
+    EndRunningApplications();
     for (int attempt = 0; attempt < 50 && !RemoveTree(created); ++attempt) Sleep(100);
     if (FolderExists(created)) Fail("cannot remove %s", created.c_str());
   });

@@ -25,25 +25,40 @@ const size_t kPausedFileSize = 700 * 1024;
 // A pause longer than the extraction's one-second sleep, twice over.
 const DWORD kPauseHeldMs = 2500;
 
+std::vector<uint32_t> Steps(uint32_t first, uint32_t last) {
+  std::vector<uint32_t> steps;
+  for (uint32_t p = first; p <= last; ++p) steps.push_back(p);
+  return steps;
+}
+
 struct PauseCase {
   const char* label;
+  size_t size;
   int pauseAtPosition;  // -1: requested before the run starts
+  std::vector<uint32_t> filePositions;  // bar 1027 over the whole run
 };
 
+// In a file of 1000 to 1999 bytes every piece moves bar 1027, so a single
+// piece let through during the pause shows; the large file shows a copy
+// that went on at the disk.
 const PauseCase kPauseCases[] = {
-    {"pause requested before the run", -1},
-    {"pause requested at position 500 of bar 1027", 500},
+    {"pause requested before the run, 1999 bytes", 1999, -1,
+     {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
+    {"pause requested at position 640 of 1999 bytes", 1999, 640,
+     {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
+    {"pause requested at position 500 of 700 KB", kPausedFileSize, 500, Steps(0, 1001)},
 };
 
 TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
-  for (const PauseCase& c : kPauseCases) {
+  for (size_t n = 0; n < sizeof kPauseCases / sizeof kPauseCases[0]; ++n) {
+    const PauseCase& c = kPauseCases[n];
     SCOPED_TRACE(c.label);
     ResetExtractionState();
     dialog.events.clear();
-    std::string folder = scratch + "\\p" + std::to_string(c.pauseAtPosition + 1);
-    std::string path = folder + "\\big.bin";
+    std::string folder = scratch + "\\p" + std::to_string(n);
+    std::string path = folder + "\\paused.bin";
     ContainerBuilder builder;
-    builder.AddPattern("big.bin", "\\", kPausedFileSize, 21);
+    builder.AddPattern("paused.bin", "\\", c.size, 21);
     std::vector<unsigned char> container = builder.Build();
 
     if (c.pauseAtPosition < 0) g_pauseRequested = true;
@@ -77,9 +92,7 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     EXPECT_STREQ(kUntouchedErrorText, g_errorText);
     EXPECT_TRUE(FileHolds(path, builder.Data(0)));
     files = GroupByFile(dialog.events);
-    std::vector<uint32_t> everyStep;
-    for (uint32_t p = 0; p <= 1001; ++p) everyStep.push_back(p);
-    EXPECT_EQ(everyStep, files[0].filePositions) << "bar 1027 got " << Describe(files[0].filePositions);
+    EXPECT_EQ(c.filePositions, files[0].filePositions) << "bar 1027 got " << Describe(files[0].filePositions);
     EXPECT_TRUE(RecordHolds({path}));
   }
 }

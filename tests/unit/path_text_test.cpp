@@ -33,9 +33,10 @@ void FillDestination(char* buffer, int textLength, int capacity) {
   int length = textLength == kNoTerminator ? capacity : textLength;
   for (int i = 0; i < length; ++i) buffer[i] = DestinationChar(i);
   if (textLength == kNoTerminator) {
-    // A terminator just past the capacity: an unbounded search would find
-    // it and append there.
-    buffer[capacity] = 0;
+    // More text and a terminator past the capacity: a search that does
+    // not stop at the capacity would find it and append there.
+    for (int i = capacity; i < capacity + 5; ++i) buffer[i] = DestinationChar(i);
+    buffer[capacity + 5] = 0;
   } else {
     buffer[textLength] = 0;
   }
@@ -178,9 +179,11 @@ wchar_t SourceCharW(int i) {
 
 void FillDestinationW(wchar_t* buffer, int textLength) {
   for (int i = 0; i < kBufferChars; ++i) buffer[i] = kSentinelW;
-  int length = textLength == kNoTerminator ? 130 : textLength;
+  // kNoTerminator: a 135-character text, which the caller's MAX_PATH buffer
+  // holds but the capacity of 130 does not.
+  int length = textLength == kNoTerminator ? 135 : textLength;
   for (int i = 0; i < length; ++i) buffer[i] = DestinationCharW(i);
-  buffer[length] = 0;  // for kNoTerminator: at 130, past the capacity
+  buffer[length] = 0;
 }
 
 void FillSourceW(wchar_t* buffer, int length) {
@@ -198,7 +201,7 @@ const AppendCase kAppendWideCases[] = {
     {120, 10, STRSAFE_E_INSUFFICIENT_BUFFER, 129},
     {120, 20, STRSAFE_E_INSUFFICIENT_BUFFER, 129},  // although MAX_PATH would hold 140
     {129, 1, STRSAFE_E_INSUFFICIENT_BUFFER, 129},
-    {kNoTerminator, 5, E_INVALIDARG, 0},  // a 130-character text fits MAX_PATH, not 130
+    {kNoTerminator, 5, E_INVALIDARG, 0},
 };
 
 TEST(AppendPathW, KeepsAt129CharactersInALargerBuffer) {

@@ -111,6 +111,9 @@ void ExpectValue(HKEY key, const std::string& label, const char* name, DWORD typ
 }
 
 // A text value keeps its terminating zero: the byte count includes it.
+// Windows (and Wine) add a forgotten terminator themselves when the byte
+// after the counted text is zero, so a count without it shows only for an
+// empty text (ShortcutValuesFollowTheRequest has those).
 void ExpectText(HKEY key, const std::string& label, const char* name, const char* text) {
   ExpectValue(key, label + " = \"" + text + "\"", name, REG_SZ, text, lstrlenA(text) + 1);
 }
@@ -234,6 +237,16 @@ TEST_F(RegistrationTest, UninstallEntryHoldsEveryValue) {
   EXPECT_EQ((DWORD)lstrlenA(date) + 1, bytes) << date;
   EXPECT_TRUE(strcmp(date, dayBefore) == 0 || strcmp(date, dayAfter) == 0)
       << "InstallDate \"" << date << "\", today \"" << dayBefore << "\"";
+}
+
+// The worker calls this after the shortcuts: a shortcut's failure text must
+// still be there for the progress page when the registration succeeds.
+TEST_F(RegistrationTest, SuccessKeepsAnEarlierFailureText) {
+  const char shortcutFailed[] = "Невозможно создать ярлык на рабочем столе";
+  CopyPath(g_errorText, shortcutFailed);
+  CopyPath(g_desktopLinkPath, "");
+  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_STREQ(shortcutFailed, g_errorText);
 }
 
 // A 32-bit program on 64-bit Windows is sent to the 32-bit mirror unless it

@@ -64,10 +64,51 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+// The fixed header at the start of every .lnk file.
+struct LinkHeader {
+  DWORD headerSize;
+  CLSID linkClsid;
+  DWORD linkFlags;
+  DWORD fileAttributes;
+  FILETIME times[3];
+  DWORD fileSize;
+  int iconIndex;
+  DWORD showCommand;
+  WORD hotkey;
+  WORD reserved1;
+  DWORD reserved2;
+  DWORD reserved3;
+};
+static_assert(sizeof(LinkHeader) == 76, "the .lnk header is 76 bytes");
+
+const DWORD kHasName = 0x04;       // a description follows
+const DWORD kHasArguments = 0x20;  // arguments follow
+
+// Wine's shell link object does not restore the show command when it loads
+// a file (it always reports SW_SHOWNORMAL), so the saved header is read as
+// well: it is what Windows reads.
+void ExpectLinkHeader(const std::string& linkPath) {
+  LinkHeader header;
+  memset(&header, 0xA5, sizeof header);
+  HANDLE file = CreateFileA(linkPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD read = 0;
+  BOOL ok = ReadFile(file, &header, sizeof header, &read, NULL);
+  CloseHandle(file);
+  ASSERT_TRUE(ok && read == sizeof header);
+  EXPECT_EQ(sizeof header, header.headerSize);
+  EXPECT_TRUE(IsEqualCLSID(CLSID_ShellLink, header.linkClsid));
+  EXPECT_EQ(0u, header.linkFlags & (kHasName | kHasArguments)) << "flags 0x" << std::hex << header.linkFlags;
+  EXPECT_EQ(0, header.iconIndex) << "icon index in the file";
+  EXPECT_EQ((DWORD)SW_SHOWNORMAL, header.showCommand) << "show command in the file";
+  EXPECT_EQ(0, header.hotkey) << "hotkey in the file";
+}
+
 // Loads a saved shortcut and compares every property the installer sets.
 void ExpectShortcutToProgram(const std::string& linkPath) {
   SCOPED_TRACE(linkPath);
   ASSERT_TRUE(FileExists(linkPath));
+  ExpectLinkHeader(linkPath);
   IShellLinkA* link = NULL;
   ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link));
   IPersistFile* file = NULL;
@@ -466,7 +507,9 @@ struct ConversionCase {
 
 // Code page 1251 (the prefix's ANSI code page): one byte per letter, and the
 // count includes the terminator. A text that cannot be converted (none at
-// all) gives an empty text and 0.
+// all) gives an empty text and 0. That the allocation then still holds the
+// terminator cannot be seen here: this runtime's operator new[] rounds a
+// request for 0 bytes up to 1 by itself.
 const ConversionCase kConversionCases[] = {
     {L"Ярлык на рабочем столе", "Ярлык на рабочем столе", 23},
     {L"C:\\users\\Public\\Desktop\\Vantorel.lnk", "C:\\users\\Public\\Desktop\\Vantorel.lnk", 37},
