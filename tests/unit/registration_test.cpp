@@ -193,7 +193,7 @@ class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetArchitectureAsWinMain();
-    RemoveScratchKeys();
+    ASSERT_NO_FATAL_FAILURE(RemoveScratchKeys());
     CopyPath(g_installDir, kInstallDir);
     g_wantDesktopLink = true;
     g_wantProgramsLink = true;

@@ -152,7 +152,7 @@ class ShortcutsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(S_OK, CoInitializeEx(NULL, COINIT_APARTMENTTHREADED));
     SetArchitectureAsWinMain();
-    RemoveScratch();
+    ASSERT_NO_FATAL_FAILURE(RemoveScratch());
     // The worker makes the shortcuts once the program's files are written.
     CreateDirectoryA(kInstallRoot, NULL);
     CreateDirectoryA(kInstallDir, NULL);
@@ -169,11 +169,15 @@ class ShortcutsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    RemoveScratch();
+    ASSERT_NO_FATAL_FAILURE(RemoveScratch());
     CoUninitialize();
   }
 
   static void RemoveScratch() {
+    // Without the folders the paths below would be relative to the drive's
+    // root, and the clean-up would delete there.
+    ASSERT_NE("", SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY));
+    ASSERT_NE("", SpecialFolder(CSIDL_COMMON_PROGRAMS));
     ASSERT_TRUE(RemovePath(DesktopLink()));
     ASSERT_TRUE(RemovePath(ProgramsLink()));
     ASSERT_TRUE(RemovePath(MakersFolder()));
@@ -244,14 +248,13 @@ TEST_F(ShortcutsTest, SecondRunSavesAtTheSamePaths) {
 struct BlockedCase {
   bool desktopBlocked;
   bool programsBlocked;
-  bool result;
   const char* text;
 };
 
 const BlockedCase kBlockedCases[] = {
-    {true, false, false, kDesktopLinkFailedText},
-    {false, true, false, kProgramsLinkFailedText},
-    {true, true, false, kProgramsLinkFailedText},
+    {true, false, kDesktopLinkFailedText},
+    {false, true, kProgramsLinkFailedText},
+    {true, true, kProgramsLinkFailedText},
 };
 
 TEST_F(ShortcutsTest, BlockedSaveFailsAloneWithItsText) {
@@ -272,7 +275,7 @@ TEST_F(ShortcutsTest, BlockedSaveFailsAloneWithItsText) {
       ASSERT_TRUE(CreateDirectoryA(ProgramsLink().c_str(), NULL));
     }
 
-    EXPECT_EQ(c.result, CreateShortcuts());
+    EXPECT_FALSE(CreateShortcuts());
     EXPECT_STREQ(c.text, g_errorText);
     if (c.desktopBlocked) {
       EXPECT_STREQ("", g_desktopLinkPath);
