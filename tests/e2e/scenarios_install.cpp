@@ -278,26 +278,38 @@ void RefusesTooLongFolder() {
 
 // Without the environment variables the page falls back to the shell's
 // folders for the same purpose; an empty or overlong variable counts as
-// missing.
+// missing. Each variable has a control row: a value that the driver hands
+// over reaches the page, so the rows after it do test a missing one.
 void MissingEnvironmentFallsBack() {
   RequireNoInstallation();
+  bool vista = IsVistaOrLaterSystem();
+  std::string installDir = DefaultInstallDir(), workDir = DefaultWorkDir();
   std::string programFiles = ShellFolder(CSIDL_PROGRAM_FILES) + kFolderSuffix;
   std::string commonData = ShellFolder(CSIDL_COMMON_APPDATA) + kFolderSuffix;
+  std::string given = std::string("C:\\Given Folder") + kFolderSuffix;
   std::string overlong = "C:\\" + std::string(300, 'o');
   const struct {
     const char* what;
-    std::vector<std::string> environment;
+    std::string variable;  // NAME=value
     std::string installDir, workDir;
   } kCases[] = {
-      {"both variables empty", {"PROGRAMFILES=", "ALLUSERSPROFILE="}, programFiles,
-       IsVistaOrLaterSystem() ? commonData : programFiles},
-      {"both variables longer than 259 characters", {"PROGRAMFILES=" + overlong, "ALLUSERSPROFILE=" + overlong},
-       programFiles, IsVistaOrLaterSystem() ? commonData : programFiles},
-      {"PROGRAMFILES empty alone", {"PROGRAMFILES="}, programFiles,
-       IsVistaOrLaterSystem() ? DefaultWorkDir() : programFiles},
+      {"PROGRAMFILES given", "PROGRAMFILES=C:\\Given Folder", given, vista ? workDir : given},
+      {"PROGRAMFILES empty", "PROGRAMFILES=", programFiles, vista ? workDir : programFiles},
+      {"PROGRAMFILES longer than 259 characters", "PROGRAMFILES=" + overlong, programFiles, vista ? workDir : programFiles},
+      // Before Vista the work folder is the install folder; the variable
+      // is not read there.
+      {"ALLUSERSPROFILE given", "ALLUSERSPROFILE=C:\\Given Folder", installDir, vista ? given : installDir},
+      {"ALLUSERSPROFILE empty", "ALLUSERSPROFILE=", installDir, vista ? commonData : installDir},
+      {"ALLUSERSPROFILE longer than 259 characters", "ALLUSERSPROFILE=" + overlong, installDir,
+       vista ? commonData : installDir},
   };
   for (const auto& c : kCases) {
-    Process setup = StartInstaller(c.environment);
+    // In a 64-bit prefix Wine gives every 32-bit process its own
+    // PROGRAMFILES (the x86 folder), whatever the parent hands over, so a
+    // missing one cannot be shown there; whether Windows keeps a parent's
+    // empty value for a 32-bit child is not shown by this bench.
+    if (Is64BitSystem() && c.variable.compare(0, 13, "PROGRAMFILES=") == 0) continue;
+    Process setup = StartInstaller({c.variable});
     HWND folderPage = OpenFolderPage(setup, 1003);
     Step("%s: the folder page's folders", c.what);
     ExpectText(folderPage, 1015, c.installDir.c_str());

@@ -229,7 +229,7 @@ const ExpectedDialog kDialogs[] = {
      sizeof kProgressControls / sizeof kProgressControls[0]},
 };
 
-TEST(DialogTemplates, HeadersAsSpecified) {
+TEST(DialogTemplates, HeaderStyleCaptionAndFont) {
   for (const ExpectedDialog& expected : kDialogs) {
     SCOPED_TRACE(testing::Message() << "dialog " << expected.id);
     DialogTemplate dialog;

@@ -103,20 +103,31 @@ LRESULT CALLBACK RecordingDialog::ControlProc(HWND control, UINT message, WPARAM
 }
 
 ExtractRun::~ExtractRun() {
-  if (!thread_) return;
-  if (!Done()) {
-    // A run that a failed test left waiting: let it end before its
-    // container and the dialog go away.
-    g_cancelRequested = true;
-    g_pauseRequested = false;
-    if (!PumpUntilDone(15000)) TerminateThread(thread_, 1);
+  if (thread_) {
+    if (!Done()) {
+      // A run that a failed test left waiting: let it end before its
+      // container and the dialog go away.
+      g_cancelRequested = true;
+      g_pauseRequested = false;
+      if (!PumpUntilDone(15000)) TerminateThread(thread_, 1);
+    }
+    CloseHandle(thread_);
   }
-  CloseHandle(thread_);
+  if (pages_) VirtualFree(pages_, 0, MEM_RELEASE);
 }
 
 void ExtractRun::Start(const std::vector<unsigned char>& container, uint32_t count, const std::string& target,
                        int progressBase, bool shared, HANDLE go) {
-  container_ = container.data();
+  const size_t page = 4096;
+  size_t readable = (container.size() + page - 1) / page * page;
+  pages_ = VirtualAlloc(NULL, readable + page, MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_TRUE(pages_ != NULL);
+  ASSERT_TRUE(VirtualAlloc(pages_, readable, MEM_COMMIT, PAGE_READWRITE) != NULL);
+  unsigned char* first = static_cast<unsigned char*>(pages_) + readable - container.size();
+  std::memcpy(first, container.data(), container.size());
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages_, readable, PAGE_READONLY, &old));
+  container_ = first;
   go_ = go;
   count_ = count;
   target_ = target;

@@ -52,7 +52,10 @@ class RecordingDialog {
   HWND dialog_ = NULL;
 };
 
-// One call of ExtractContainer on a worker thread.
+// One call of ExtractContainer on a worker thread. The container is given
+// to it as the installer's mapped resource is: in read-only pages, with
+// nothing mapped after its last byte, so a write into it or a read past it
+// stops the test.
 class ExtractRun {
  public:
   ~ExtractRun();
@@ -71,6 +74,7 @@ class ExtractRun {
  private:
   static DWORD WINAPI Main(LPVOID self);
   HANDLE thread_ = NULL;
+  void* pages_ = nullptr;
   const void* container_ = nullptr;
   uint32_t count_ = 0;
   std::string target_;
