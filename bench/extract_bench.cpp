@@ -73,13 +73,18 @@ struct PageTallies {
   Tally pos1027;   // PBM_SETPOS: progress within the file
   Tally pos1021;   // PBM_SETPOS: files finished
   Tally setup;     // PBM_SETRANGE, PBM_SETSTEP of both bars
-  Tally paints;    // WM_PAINT of the two bars and the label (not sent by the worker)
+  // WM_PAINT of the bars and the label, never sent by the worker: within the
+  // handling of one of its messages (a bar repaints itself inside
+  // PBM_SETPOS under Wine), or from the message loop in between.
+  Tally paintsWithin;
+  Tally paintsBetween;
 
   long Messages() const { return text1025.count + pos1027.count + pos1021.count + setup.count; }
   LONGLONG MessageTicks() const { return text1025.ticks + pos1027.ticks + pos1021.ticks + setup.ticks; }
 };
 
 PageTallies g_tallies;
+int g_handling;  // a counted message of the worker is being handled
 
 struct Watched {
   int id;
@@ -90,7 +95,7 @@ struct Watched {
 Watched g_watched[3] = {{1025, NULL, NULL}, {1027, NULL, NULL}, {1021, NULL, NULL}};
 
 Tally* Classify(int id, UINT message) {
-  if (message == WM_PAINT) return &g_tallies.paints;
+  if (message == WM_PAINT) return g_handling ? &g_tallies.paintsWithin : &g_tallies.paintsBetween;
   if (id == 1025) return message == WM_SETTEXT ? &g_tallies.text1025 : NULL;
   if (message == PBM_SETPOS) return id == 1027 ? &g_tallies.pos1027 : &g_tallies.pos1021;
   if (message == PBM_SETRANGE || message == PBM_SETSTEP) return &g_tallies.setup;
@@ -104,9 +109,12 @@ LRESULT CALLBACK CountingProc(HWND control, UINT message, WPARAM wParam, LPARAM 
   if (!watched) return DefWindowProcA(control, message, wParam, lParam);
   Tally* tally = Classify(watched->id, message);
   if (!tally) return CallWindowProcA(watched->original, control, message, wParam, lParam);
+  bool paint = message == WM_PAINT;
+  if (!paint) ++g_handling;
   LONGLONG start = Now();
   LRESULT result = CallWindowProcA(watched->original, control, message, wParam, lParam);
   tally->ticks += Now() - start;
+  if (!paint) --g_handling;
   ++tally->count;
   return result;
 }
@@ -412,7 +420,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_target = argv[1];
-  int runs = argc == 3 ? atoi(argv[2]) : 7;
+  int runs = argc == 3 ? atoi(argv[2]) : 3;
   if (runs < 1) runs = 1;
   g_appDir = g_target + "\\app";
   g_workDirText = g_target + "\\work";
@@ -436,28 +444,22 @@ int main(int argc, char** argv) {
   CreateDirectoryA(g_target.c_str(), NULL);
 
   RoundTrips trips = MeasureRoundTrips();
-  fprintf(stderr, "round trips: %.1f / %.1f / %.1f us\n", trips.dlgItemCross, trips.directCross, trips.dlgItemSame);
 
-  // One run of each way first, to be checked byte for byte and not timed:
-  // it also brings the folders' metadata and the code into their steady state.
   typedef Sample (*Way)(const Payload&);
   Way ways[3] = {[](const Payload&) { return RunPage(); }, [](const Payload&) { return RunInline(); },
                  RunFloor};
   const char* names[3] = {"page", "inline", "floor"};
-  for (int w = 0; w < 3; ++w) {
-    ClearTarget();
-    Sample warm = ways[w](payload);
-    fprintf(stderr, "unmeasured %s run: %.0f ms\n", names[w], warm.wallMs);
-    if (!Verify(payload.program, g_appDir, names[w]) || !Verify(payload.work, g_workDirText, names[w])) return 1;
-  }
-
   std::vector<Sample> samples[3];
   for (int r = 0; r < runs; ++r) {
     for (int k = 0; k < 3; ++k) {
       int w = (r + k) % 3;
       ClearTarget();
       samples[w].push_back(ways[w](payload));
-      fprintf(stderr, "run %d %s: %.0f ms\n", r + 1, names[w], samples[w].back().wallMs);
+      fprintf(stderr, "vbench_extract: run %d of %d, %s: %.0f ms\n", r + 1, runs, names[w],
+              samples[w].back().wallMs);
+      // Each way's first output is checked byte for byte, outside its time.
+      if (r == 0 && (!Verify(payload.program, g_appDir, names[w]) || !Verify(payload.work, g_workDirText, names[w])))
+        return 1;
     }
   }
   ClearTarget();
@@ -487,17 +489,23 @@ int main(int argc, char** argv) {
   printf("Messages sent to the page per run: %s\n", Grouped(t.Messages()).c_str());
   printf("  WM_SETTEXT to 1025: %ld   PBM_SETPOS to 1027: %ld   PBM_SETPOS to 1021: %ld   set-up of the bars: %ld\n",
          t.text1025.count, t.pos1027.count, t.pos1021.count, t.setup.count);
-  std::vector<double> answerPage, answerInline, paints;
-  for (const Sample& s : samples[0]) {
-    answerPage.push_back(Ms(s.tallies.MessageTicks()));
-    paints.push_back(s.tallies.paints.count);
+  for (int w = 0; w < 2; ++w) {
+    std::vector<double> answer, paint, paints, between, betweenCount;
+    for (const Sample& s : samples[w]) {
+      answer.push_back(Ms(s.tallies.MessageTicks()));
+      paint.push_back(Ms(s.tallies.paintsWithin.ticks));
+      paints.push_back(s.tallies.paintsWithin.count);
+      between.push_back(Ms(s.tallies.paintsBetween.ticks));
+      betweenCount.push_back(s.tallies.paintsBetween.count);
+    }
+    Spread answered = SpreadOf(answer);
+    printf("  %s: the interface thread answering them: median %.1f ms (min %.1f, max %.1f), %.1f us a message;\n"
+           "    of that, repainting within the answer: %.1f ms in %.0f WM_PAINT;"
+           " repainting from the loop besides: %.1f ms in %.0f\n",
+           names[w], answered.median, answered.min, answered.max, answered.median * 1000 / t.Messages(),
+           SpreadOf(paint).median, SpreadOf(paints).median, SpreadOf(between).median,
+           SpreadOf(betweenCount).median);
   }
-  for (const Sample& s : samples[1]) answerInline.push_back(Ms(s.tallies.MessageTicks()));
-  Spread answered = SpreadOf(answerPage);
-  printf("  the interface thread answering them (page): median %.1f ms (min %.1f, max %.1f), %.1f us a message\n",
-         answered.median, answered.min, answered.max, answered.median * 1000 / t.Messages());
-  printf("  the same handlers called inline: median %.1f ms\n", SpreadOf(answerInline).median);
-  printf("  bar and label repaints in between (page): median %.0f\n", SpreadOf(paints).median);
   printf("One message's round trip, alone (%d sends of PBM_GETPOS to bar 1027):\n", kRoundTrips);
   printf("  SendDlgItemMessageA from the worker thread %7.1f us\n", trips.dlgItemCross);
   printf("  SendMessageA to the bar from the worker    %7.1f us\n", trips.directCross);

@@ -183,6 +183,11 @@ void RequireNoInstallation() {
   for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
     if (FileExists(link)) Fail("%s exists before the scenario; the prefix is not clean", link.c_str());
   if (EndRunningApplications() > 0) Fail("a Vantorel.exe was running before the scenario");
+  for (const std::string& folder : {DefaultInstallDir(), DefaultWorkDir()})
+    if (FolderExists(folder)) Fail("%s exists before the scenario; the prefix is not clean", folder.c_str());
+  // An installer that goes wrong may install where it was not asked to;
+  // the next scenario must not find that.
+  DeferRemoveInstallation(DefaultInstallDir(), DefaultWorkDir());
 }
 
 std::string FirstMissingFolder(const std::string& path) {
@@ -413,6 +418,14 @@ void ExpectPayloadInstalled(const std::string& installDir, const std::string& wo
 }
 
 std::string WorkpathText(const std::string& installDir) { return ReadWholeFile(installDir + "\\workpath"); }
+
+void ExpectWorkpath(const std::string& installDir, const std::string& expected) {
+  Step("the workpath file");
+  std::string text = WorkpathText(installDir);
+  if (text != expected)
+    Fail("workpath holds \"%s\"%s (%u bytes), expected \"%s\"", text.substr(0, 300).c_str(),
+         text.size() > 300 ? "..." : "", (unsigned)text.size(), expected.c_str());
+}
 
 size_t InstallFolderLimit() {
   // The program files, and the two names the installer itself joins to the

@@ -32,7 +32,9 @@ std::string ProgramsShortcutPath();
 // ---------------------------------------------------------------- cleanup
 
 // Fails when an installation of ours is found: an uninstall entry in either
-// registry view, a file-type key, a shortcut, a Vantorel.exe still running.
+// registry view, a file-type key, a shortcut, the default folders, a
+// Vantorel.exe still running. Removes, when the scenario ends, what an
+// installation into the default folders would leave.
 void RequireNoInstallation();
 // When the scenario ends: ends every Vantorel.exe, deletes the shortcuts,
 // the uninstall entry and the file-type keys in both views, and removes the
@@ -98,6 +100,8 @@ void ExpectPayloadInstalled(const std::string& installDir, const std::string& wo
 // Paths relative to the staged folder, e.g. "docs\guide.txt".
 std::vector<std::string> PayloadFiles(const std::string& stagedFolder);
 std::string WorkpathText(const std::string& installDir);
+// The workpath file holds exactly this text.
+void ExpectWorkpath(const std::string& installDir, const std::string& expected);
 // The longest folders the installer accepts for the staged payload.
 size_t InstallFolderLimit();
 size_t WorkFolderLimit();

@@ -29,9 +29,6 @@ void InstallWithDefaults() {
   DropShortcutCopy("programs");
   std::string installDir = DefaultInstallDir();
   std::string workDir = DefaultWorkDir();
-  for (const std::string& folder : {installDir, workDir})
-    if (FolderExists(folder)) Fail("%s exists before the scenario; the prefix is not clean", folder.c_str());
-  DeferRemoveInstallation(installDir, workDir);
   std::string report = ScratchFolder("vantorel-e2e-defaults") + "\\report.txt";
 
   Process setup = StartInstaller(ApplicationReportEnvironment(report));

@@ -280,9 +280,18 @@ HWND ChooseRun(const Process& setup) {
   return page;
 }
 
+// A message box that the page shows keeps the installer open; one that
+// appears while the driver waits for the end fails the wait at once.
 void ExpectExit0(Process& setup, const char* after, DWORD timeoutMs = kWaitMs) {
   Step("wait for the installer to end after %s", after);
-  DWORD code = setup.WaitExit(timeoutMs);
+  DWORD start = GetTickCount();
+  while (setup.Running() && GetTickCount() - start < timeoutMs) {
+    for (const char* caption : {kErrorCaption, kQuestionCaption, kLaunchCaption})
+      if (FindMessageBox(setup, caption))
+        Fail("a message box keeps the installer open after %s: %s", after, DescribeWindows(setup).c_str());
+    Sleep(20);
+  }
+  DWORD code = setup.WaitExit(0);
   if (code != 0) Fail("the installer ended with exit code %lu after %s, expected 0", code, after);
 }
 
@@ -565,6 +574,7 @@ void CancelAnsweredYes() {
   if (written.empty()) Fail("nothing is written beneath %s when the question opens", run.target.c_str());
   Step("answer Yes");
   PressMessageBoxButton(box, IDYES);
+  WaitHidden(box, "the cancel question");
   // A message box, had the page shown one, would keep the installer open.
   ExpectExit0(setup, "a cancellation", kRunMs);
   Step("check what the cancelled run left");
@@ -663,6 +673,7 @@ void AppCannotBeStarted() {
   ExpectPayloadLanded(payload, run.target);
   Step("press OK");
   PressMessageBoxButton(box, IDOK);
+  WaitHidden(box, "the launch failure message");
   ExpectExit0(setup, "the launch failure message");
 }
 
