@@ -512,5 +512,12 @@ int main(int argc, char** argv) {
   printf("  SendDlgItemMessageA on the page's thread   %7.1f us\n", trips.dlgItemSame);
   printf("  %s messages x %.1f us = %.0f ms of round trips in a page run\n", Grouped(t.Messages()).c_str(),
          trips.dlgItemCross, t.Messages() * trips.dlgItemCross / 1000);
+  // What is left of an inline run once the handlers and the sends' own
+  // cost are taken off: the extraction's own work (stream, copies, checks).
+  std::vector<double> own;
+  for (const Sample& s : samples[1])
+    own.push_back(s.wallMs - Ms(s.tallies.MessageTicks()) - s.tallies.Messages() * trips.dlgItemSame / 1000);
+  printf("The extraction's own work, estimated from the inline runs (wall - answering - sends): %.0f ms\n",
+         SpreadOf(own).median);
   return 0;
 }

@@ -7,6 +7,9 @@
 #   BENCH_SKIP_EXTRACT=1         only the whole-install benchmark
 #   BENCH_SKIP_INSTALL=1         only the extraction benchmark
 #   BENCH_WARMUP=0               no unmeasured first round of the whole install
+#   BENCH_WINE_THEME=0           Wine's window theme switched off in the
+#                                prefix (default 1, Wine's own default): shows
+#                                what the themed progress bar costs
 #
 # What it makes, all beneath build/:
 #   bench/payload/{app,work}     the generated payload (bench/make_payload.py)
@@ -57,6 +60,11 @@ VANTOREL_KEEP_PREFIXES=1 "$root/scripts/make-prefix.sh" "$bench/prefix" win64 >&
 export WINEPREFIX=$bench/prefix WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY
 drive_c=$WINEPREFIX/drive_c
+theme=${BENCH_WINE_THEME:-1}
+# Set every time, so that a run with the theme off does not leak into the next.
+wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive /d "$theme" /f \
+  >/dev/null 2>&1
+wineserver -w
 rm -rf "$last"
 mkdir -p "$last"
 
@@ -74,7 +82,7 @@ for _ in $(seq 300); do grep -q holding "$last/hold.out" 2>/dev/null && break; s
 
 machine() {
   echo "Machine: $(nproc) CPUs, $(awk '{print $1, $2, $3}' /proc/loadavg) load average (1, 5, 15 min);" \
-       "$(wine --version); prefix 64-bit, null graphics driver"
+       "$(wine --version); prefix 64-bit, null graphics driver, window theme $([ "$theme" = 1 ] && echo on || echo off)"
 }
 
 # ------------------------------------------------------------ extraction

@@ -38,6 +38,13 @@ void SetBar(int id, uint32_t position) {
   SendDlgItemMessageA(g_progressDlg, id, PBM_SETPOS, position, 0);
 }
 
+// The length a folder text keeps once its trailing separators are cut.
+size_t FolderLength(const char* folder) {
+  size_t n = std::strlen(folder);
+  while (n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/')) --n;
+  return n;
+}
+
 void Record(const char* path) {
   CopyPath(g_extractedFiles[g_extractedCount], path);
   ++g_extractedCount;
@@ -101,7 +108,10 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     char path[MAX_PATH];
     // A path that does not fit its buffer is refused, never written cut:
     // a cut path puts a file somewhere else.
-    if (CopyPath(path, targetFolder) != S_OK || AppendPath(path, entry.relativeDir) != S_OK) {
+    // Checked before any folder of the entry is made.
+    PathStripPathA(entry.sourcePath);
+    if (CopyPath(path, targetFolder) != S_OK || AppendPath(path, entry.relativeDir) != S_OK ||
+        FolderLength(path) + 1 + std::strlen(entry.sourcePath) > MAX_PATH - 1) {
       Fail(&result, kPathTooLongText);
       break;
     }
@@ -109,7 +119,6 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kFolderFailedText);
       break;
     }
-    PathStripPathA(entry.sourcePath);
     if (AppendPath(path, "\\") != S_OK || AppendPath(path, entry.sourcePath) != S_OK) {
       Fail(&result, kPathTooLongText);
       break;

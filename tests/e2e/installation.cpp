@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -34,6 +35,19 @@ const DWORD kRunMs = 60000;
 const char* const kFileTypeRoots[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};
 
 const REGSAM kBothViews[] = {kView64, kView32};
+
+// The case of a table that the scenario is at; it heads every step named
+// here, so that a failure in a shared check says which row it was.
+std::string g_case;
+
+void CaseStep(const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Step("%s%s", g_case.empty() ? "" : (g_case + ": ").c_str(), text);
+}
 
 std::string RegistryText(const std::string& text) { return std::string(1, (char)REG_SZ) + text + '\0'; }
 
@@ -171,8 +185,11 @@ std::string ProgramsShortcutPath() {
 
 // ---------------------------------------------------------------- cleanup
 
+void SetCase(const std::string& label) { g_case = label; }
+
 void RequireNoInstallation() {
-  Step("check that the prefix holds no installation");
+  g_case.clear();
+  CaseStep("check that the prefix holds no installation");
   for (REGSAM view : kBothViews) {
     if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view))
       Fail("HKLM\\%s exists in the %s before the scenario; the prefix is not clean", kUninstallKey, ViewName(view));
@@ -238,14 +255,14 @@ void SetCheck(HWND dialog, int id, bool checked) {
 }
 
 HWND OpenFolderPage(const Process& setup, int modeButton) {
-  Step("wait for the mode page");
+  CaseStep("wait for the mode page");
   HWND modePage = WaitPage(setup, kModePage);
   if (modeButton != 1003) {
-    Step("mark mode button %d", modeButton);
+    CaseStep("mark mode button %d", modeButton);
     Click(modePage, modeButton);
     WaitChecked(modePage, modeButton);
   }
-  Step("press \"Далее >\" on the mode page");
+  CaseStep("press \"Далее >\" on the mode page");
   Click(modePage, 1032);
   HWND folderPage = WaitPage(setup, kFolderPage);
   WaitHidden(modePage, "the mode page");
@@ -253,7 +270,7 @@ HWND OpenFolderPage(const Process& setup, int modeButton) {
 }
 
 HWND GoOnToProgress(const Process& setup, HWND folderPage) {
-  Step("press \"Далее >\" on the folder page");
+  CaseStep("press \"Далее >\" on the folder page");
   Click(folderPage, 1030);
   DWORD start = GetTickCount();
   for (;;) {
@@ -268,7 +285,7 @@ HWND GoOnToProgress(const Process& setup, HWND folderPage) {
 }
 
 void WaitDone(const Process& setup, HWND progressPage) {
-  Step("wait for the end of the run");
+  CaseStep("wait for the end of the run");
   DWORD start = GetTickCount();
   while (Text(progressPage, 1028) != "Готово") {
     if (HWND box = FindMessageBox(setup, kErrorCaption)) Fail("the run failed: \"%s\"", MessageBoxText(box).c_str());
@@ -280,7 +297,7 @@ void WaitDone(const Process& setup, HWND progressPage) {
 }
 
 void Finish(Process& setup, HWND progressPage, bool startApplication) {
-  Step("%s the start box, press \"Готово\"", startApplication ? "tick" : "clear");
+  CaseStep("%s the start box, press \"Готово\"", startApplication ? "tick" : "clear");
   SetCheck(progressPage, 1022, startApplication);
   Click(progressPage, 1028);
   DWORD code = setup.WaitExit(kWaitMs);
@@ -305,7 +322,7 @@ void ExpectRefused(const Process& setup, HWND folderPage, const std::string& tex
 std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment) {
   Process setup = StartInstaller(environment);
   HWND folderPage = OpenFolderPage(setup, 1003);
-  Step("fill in the folder page");
+  CaseStep("fill in the folder page");
   if (!choice.installText.empty()) SetEditText(folderPage, 1015, choice.installText);
   if (!choice.workText.empty()) SetEditText(folderPage, 1023, choice.workText);
   SetCheck(folderPage, 1019, choice.desktopLink);
@@ -338,7 +355,7 @@ std::vector<std::string> ApplicationReportEnvironment(const std::string& reportP
 }
 
 std::map<std::string, std::string> WaitApplicationReport(const std::string& reportPath) {
-  Step("wait for the application's report");
+  CaseStep("wait for the application's report");
   DWORD start = GetTickCount();
   for (;;) {
     if (FileExists(reportPath)) {
@@ -362,7 +379,7 @@ std::map<std::string, std::string> WaitApplicationReport(const std::string& repo
 }
 
 void ExpectApplicationNotStarted(const std::string& reportPath) {
-  Step("check that Vantorel.exe was not started");
+  CaseStep("check that Vantorel.exe was not started");
   // WinExec returns only when the new process runs, and the installer
   // ends after it: a started application is there by now.
   if (EndRunningApplications() > 0) Fail("Vantorel.exe was started");
@@ -399,7 +416,7 @@ std::vector<std::string> PayloadFiles(const std::string& stagedFolder) {
 }
 
 void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir) {
-  Step("compare the installed files with the staged payload");
+  CaseStep("compare the installed files with the staged payload");
   const struct {
     const std::string& staged;
     const std::string& target;
@@ -420,7 +437,7 @@ void ExpectPayloadInstalled(const std::string& installDir, const std::string& wo
 std::string WorkpathText(const std::string& installDir) { return ReadWholeFile(installDir + "\\workpath"); }
 
 void ExpectWorkpath(const std::string& installDir, const std::string& expected) {
-  Step("the workpath file");
+  CaseStep("the workpath file");
   std::string text = WorkpathText(installDir);
   if (text != expected)
     Fail("workpath holds \"%s\"%s (%u bytes), expected \"%s\"", text.substr(0, 300).c_str(),
@@ -470,7 +487,7 @@ std::map<std::string, KeyValues> SnapshotRegistration() {
 }
 
 void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBefore) {
-  Step("the uninstall entry");
+  CaseStep("the uninstall entry");
   const std::string& dir = expected.installDir;
   KeyValues seen = ReadKeyValues(HKEY_LOCAL_MACHINE, kUninstallKey, kView64);
   // A run across midnight (UTC) may write either date.
@@ -495,7 +512,7 @@ void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBe
   if (Is64BitSystem() && RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, kView32))
     Fail("the uninstall entry is in the 32-bit mirror too");
 
-  Step("the file-type keys");
+  CaseStep("the file-type keys");
   std::string openCommand = "\"" + dir + "\\Vantorel.exe\" \"%1\"";
   const KeyValues kFileTypes[5] = {
       {{"", RegistryText("Applications\\Vantorel.exe")},
@@ -512,7 +529,7 @@ void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBe
 }
 
 void ExpectShortcut(const std::string& linkPath, const std::string& installDir) {
-  Step("read %s through the shell link object", linkPath.c_str());
+  CaseStep("read %s through the shell link object", linkPath.c_str());
   if (!FileExists(linkPath)) Fail("%s is missing", linkPath.c_str());
   ComApartment apartment;
   IShellLinkA* link = NULL;

@@ -29,6 +29,10 @@ std::string DefaultWorkDir();
 std::string DesktopShortcutPath();
 std::string ProgramsShortcutPath();
 
+// Names the row of a table of cases that the scenario is at; the steps of
+// the helpers below carry it. Cleared by RequireNoInstallation.
+void SetCase(const std::string& label);
+
 // ---------------------------------------------------------------- cleanup
 
 // Fails when an installation of ours is found: an uninstall entry in either

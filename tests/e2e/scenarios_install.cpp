@@ -50,10 +50,7 @@ void InstallWithDefaults() {
 
   ExpectApplicationReport(WaitApplicationReport(report), installDir, workDir);
   ExpectPayloadInstalled(installDir, workDir);
-  Step("the workpath file and serviceinfo");
-  std::string workpath = WorkpathText(installDir);
-  std::string expectedWorkpath = workDir == installDir ? "." : workDir;
-  if (workpath != expectedWorkpath) Fail("workpath holds \"%s\", expected \"%s\"", workpath.c_str(), expectedWorkpath.c_str());
+  ExpectWorkpath(installDir, workDir == installDir ? "." : workDir);
   if (!FileExists(workDir + "\\workdir\\serviceinfo")) Fail("no serviceinfo in %s\\workdir", workDir.c_str());
   ExpectRegistration({installDir, true, true}, date);
   ExpectBothShortcuts(installDir);
@@ -88,6 +85,7 @@ void InstallIntoChosenFolders() {
   };
   DeferRemoveInstallation(root, root);
   for (const auto& c : kCases) {
+    SetCase(c.what);
     Step("%s: install", c.what);
     std::string report = root + "\\report.txt";
     MakeFolder(root);
@@ -98,9 +96,7 @@ void InstallIntoChosenFolders() {
     // same work folder.
     ExpectApplicationReport(WaitApplicationReport(report), c.installDir, c.workDir);
     ExpectPayloadInstalled(c.installDir, c.workDir);
-    Step("%s: workpath", c.what);
-    std::string workpath = WorkpathText(c.installDir);
-    if (workpath != c.workpath) Fail("%s: workpath holds \"%s\", expected \"%s\"", c.what, workpath.c_str(), c.workpath.c_str());
+    ExpectWorkpath(c.installDir, c.workpath);
     ExpectRegistration({c.installDir, c.desktopLink, c.programsLink}, date);
     Step("%s: shortcuts", c.what);
     if (c.desktopLink) ExpectShortcut(DesktopShortcutPath(), c.installDir);
@@ -139,8 +135,7 @@ void InstallTwice() {
   std::string date = InstallThroughPages({installDir, workDir, false, false, false}, ApplicationReportEnvironment(report));
   ExpectApplicationNotStarted(report);
   ExpectPayloadInstalled(installDir, workDir);
-  std::string workpath = WorkpathText(installDir);
-  if (workpath != workDir) Fail("workpath holds \"%s\", expected \"%s\"", workpath.c_str(), workDir.c_str());
+  ExpectWorkpath(installDir, workDir);
   // The shortcut values of the first run stay: the second did not write them.
   ExpectRegistration({installDir, true, true}, date);
   ExpectShortcut(DesktopShortcutPath(), installDir);
@@ -183,6 +178,7 @@ void RefusesFolderThatCannotBeMade() {
       {"the install folder beneath a file", blocker + "\\App", root + "\\Work", blocker + "\\App"},
   };
   for (const auto& c : kCases) {
+    SetCase(c.what);
     std::string expected = NotCreatableText(c.refused);
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, 1003);
@@ -246,6 +242,7 @@ void RefusesTooLongFolder() {
        FolderOfLength(base, workLimit + 1), workLimit},
   };
   for (const auto& c : kCases) {
+    SetCase(c.what);
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, 1003);
     Step("%s (limit %u)", c.what, (unsigned)c.limit);
@@ -262,14 +259,13 @@ void RefusesTooLongFolder() {
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   }
 
-  Step("both folders at their limits");
+  SetCase("both folders at their limits");
   std::string installDir = FolderOfLength(base, installLimit), workDir = FolderOfLength(root + "\\work", workLimit);
   DeferRemoveInstallation(installDir, workDir);
   // Trailing separators do not count.
   std::string date = InstallThroughPages({installDir + "\\\\", workDir + "/", false, false, false}, {});
   ExpectPayloadInstalled(installDir, workDir);
-  std::string workpath = WorkpathText(installDir);
-  if (workpath != workDir) Fail("workpath holds \"%s\", expected \"%s\"", workpath.c_str(), workDir.c_str());
+  ExpectWorkpath(installDir, workDir);
   ExpectRegistration({installDir, false, false}, date);
 }
 
@@ -306,6 +302,7 @@ void MissingEnvironmentFallsBack() {
     // missing one cannot be shown there; whether Windows keeps a parent's
     // empty value for a 32-bit child is not shown by this bench.
     if (Is64BitSystem() && c.variable.compare(0, 13, "PROGRAMFILES=") == 0) continue;
+    SetCase(c.what);
     Process setup = StartInstaller({c.variable});
     HWND folderPage = OpenFolderPage(setup, 1003);
     Step("%s: the folder page's folders", c.what);
@@ -328,6 +325,7 @@ void WaysOutExit0() {
       {"WM_CLOSE to the folder page", [](HWND folderPage) { Close(folderPage); }},
   };
   for (const auto& way : kWays) {
+    SetCase(way.what);
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, 1003);
     Step("%s", way.what);
@@ -383,7 +381,7 @@ void BackThenRun() {
   std::string runDir = temp + "\\Orvelstane\\Vantorel_Temp";
   ExpectApplicationReport(WaitApplicationReport(report), runDir, runDir);
   ExpectPayloadInstalled(runDir, runDir);
-  if (WorkpathText(runDir) != ".") Fail("workpath holds \"%s\", expected \".\"", WorkpathText(runDir).c_str());
+  ExpectWorkpath(runDir, ".");
   for (REGSAM view : {kView64, kView32})
     if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("Run wrote an uninstall entry");
   for (const std::string& folder : {DefaultInstallDir(), DefaultWorkDir()})
@@ -422,37 +420,85 @@ HWND WaitBrowser(const Process& setup) {
   }
 }
 
-// Opens the browser with the button, selects the tree's root (the desktop,
-// the only item whose path the driver knows without reading the tree's
-// texts, which do not cross processes) and presses OK.
-void BrowseForDesktop(const Process& setup, HWND folderPage, int button) {
-  Step("browse with button %d", button);
+// A tree item's text. TVM_GETITEM takes a pointer, which the system does
+// not carry across processes, so the item and its text buffer are placed in
+// the installer's own memory.
+std::string TreeItemText(const Process& setup, HWND tree, LRESULT item) {
+  struct Remote {
+    TVITEMA item;
+    char text[MAX_PATH];
+  };
+  Remote* remote = (Remote*)VirtualAllocEx(setup.handle(), NULL, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE);
+  if (!remote) Fail("cannot place a tree item in the installer's memory (error %lu)", GetLastError());
+  Remote local = {};
+  local.item.mask = TVIF_TEXT | TVIF_HANDLE;
+  local.item.hItem = (HTREEITEM)item;
+  local.item.pszText = remote->text;
+  local.item.cchTextMax = MAX_PATH;
+  bool read = WriteProcessMemory(setup.handle(), remote, &local, sizeof local, NULL) &&
+              SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)remote) &&
+              ReadProcessMemory(setup.handle(), remote, &local, sizeof local, NULL);
+  VirtualFreeEx(setup.handle(), remote, 0, MEM_RELEASE);
+  if (!read) Fail("cannot read a tree item of the folder browser");
+  local.text[MAX_PATH - 1] = 0;
+  return local.text;
+}
+
+// Opens the browser with the button, selects the folder named `name` among
+// the children of the tree's root (the desktop) and presses OK.
+void BrowseFor(const Process& setup, HWND folderPage, int button, const std::string& name) {
+  Step("browse with button %d for \"%s\"", button, name.c_str());
   Click(folderPage, button);
   HWND browser = WaitBrowser(setup);
   HWND tree = FindWindowExA(browser, NULL, "SysTreeView32", NULL);
   LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
   if (!root) Fail("the browser's tree has no root item");
-  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
-  if (SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != root) Fail("the browser's root item cannot be selected");
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, root);
+  LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, root);
+  std::string seen;
+  while (item && TreeItemText(setup, tree, item) != name) {
+    seen += " \"" + TreeItemText(setup, tree, item) + "\"";
+    item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item);
+  }
+  if (!item) Fail("the browser shows no \"%s\" beneath its root, only%s", name.c_str(), seen.c_str());
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, item);
+  if (SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != item) Fail("the browser's item cannot be selected");
   HWND ok = GetDlgItem(browser, IDOK);
-  if (!ok || !IsWindowEnabled(ok)) Fail("the browser's OK button is missing or disabled for the desktop");
+  if (!ok || !IsWindowEnabled(ok)) Fail("the browser's OK button is missing or disabled");
   PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)ok);
   WaitHidden(browser, "the folder browser");
 }
 
-// The browser's display name (the chosen folder's shown name, "Desktop")
-// must not end up as a folder text: browsing for the work folder, going
-// back and forward again must show a full path, not that name.
+void WaitEditText(HWND dialog, int id, const std::string& expected) {
+  DWORD start = GetTickCount();
+  while (Text(dialog, id) != expected && GetTickCount() - start < kWaitMs) Sleep(20);
+  ExpectText(dialog, id, expected.c_str());
+}
+
+// Folders chosen in the shell's folder browser, with the maker's suffix.
+// The browser also writes the chosen folder's display name into a buffer
+// of the caller; that must not end up as a folder text: going back and
+// forward again must show the work folder as before. (Windows writes the
+// shown name there, "Browse Work e2e"; Wine 8 writes the folder's path.
+// Either differs from the work folder the page must show.)
 void BrowserFillsTheEdits() {
   RequireNoInstallation();
-  std::string chosen = ShellFolder(CSIDL_DESKTOPDIRECTORY) + kFolderSuffix;
+  // Folders on the desktop show as children of the browser's root.
+  std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  const std::string kWorkName = "Browse Work e2e", kInstallName = "Browse App e2e";
+  for (const std::string& name : {kWorkName, kInstallName}) {
+    std::string folder = desktop + "\\" + name;
+    if (FolderExists(folder)) Fail("%s exists before the scenario; the prefix is not clean", folder.c_str());
+    Defer([folder] {
+      if (!RemoveTree(folder)) Fail("cannot remove %s", folder.c_str());
+    });
+    MakeFolder(folder);
+  }
   Process setup = StartInstaller();
   HWND folderPage = OpenFolderPage(setup, 1003);
-  BrowseForDesktop(setup, folderPage, 1022);
+  BrowseFor(setup, folderPage, 1022, kWorkName);
   Step("the work folder browsed for");
-  DWORD start = GetTickCount();
-  while (Text(folderPage, 1023) != chosen && GetTickCount() - start < kWaitMs) Sleep(20);
-  ExpectText(folderPage, 1023, chosen.c_str());
+  WaitEditText(folderPage, 1023, desktop + "\\" + kWorkName + kFolderSuffix);
   ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
 
   Step("\"< Назад\", then \"Далее >\"");
@@ -463,15 +509,14 @@ void BrowserFillsTheEdits() {
   ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
   ExpectText(folderPage, 1023, DefaultWorkDir().c_str());
 
-  BrowseForDesktop(setup, folderPage, 1014);
+  BrowseFor(setup, folderPage, 1014, kInstallName);
   Step("the install folder browsed for: both edits");
-  start = GetTickCount();
-  while (Text(folderPage, 1015) != chosen && GetTickCount() - start < kWaitMs) Sleep(20);
-  ExpectText(folderPage, 1015, chosen.c_str());
+  std::string chosen = desktop + "\\" + kInstallName + kFolderSuffix;
+  WaitEditText(folderPage, 1015, chosen);
   ExpectText(folderPage, 1023, chosen.c_str());
   Click(folderPage, 1029);
   if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
-  if (FolderExists(chosen)) Fail("%s was made by browsing alone", chosen.c_str());
+  if (FolderExists(desktop + "\\" + kInstallName + "\\Orvelstane")) Fail("browsing alone made a folder");
 }
 
 }  // namespace

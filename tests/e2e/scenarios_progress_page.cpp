@@ -17,6 +17,7 @@
 // so that a run lasts long enough to act on the page while it works;
 // "no_app" lacks Vantorel.exe.
 #include <windows.h>
+
 #include <shlobj.h>
 #include <string.h>
 #include <tlhelp32.h>
@@ -139,7 +140,8 @@ void ExpectPayloadLanded(const Payload& payload, const std::string& target) {
   std::vector<FoundFile> expected = PayloadFiles(payload);
   for (const FoundFile& file : expected) {
     std::string path = target + file.relative;
-    if (!FileExists(path)) Fail("%s is missing; beneath the target: %s", path.c_str(), Names(FilesBeneath(target)).c_str());
+    if (!FileExists(path))
+      Fail("%s is missing; beneath the target: %s", path.c_str(), Names(FilesBeneath(target)).c_str());
     std::string written = ReadWholeFile(path);
     std::string source = ReadWholeFile(SourceOf(payload, file.relative));
     if (written != source) {
@@ -291,6 +293,8 @@ void ExpectExit0(Process& setup, const char* after, DWORD timeoutMs = kWaitMs) {
         Fail("a message box keeps the installer open after %s: %s", after, DescribeWindows(setup).c_str());
     Sleep(20);
   }
+  if (setup.Running())
+    Fail("the installer still runs %lu ms after %s; its windows: %s", timeoutMs, after, DescribeWindows(setup).c_str());
   DWORD code = setup.WaitExit(0);
   if (code != 0) Fail("the installer ended with exit code %lu after %s, expected 0", code, after);
 }
@@ -320,9 +324,11 @@ void ExpectAppStarted(const Run& run, const std::string& target) {
   std::map<std::string, std::string> report = ReadReport(run.report);
   if (!SamePath(report["install_dir"], target))
     Fail("Vantorel.exe ran from \"%s\", expected \"%s\"", report["install_dir"].c_str(), target.c_str());
-  if (!report["file"].empty()) Fail("Vantorel.exe was given the argument \"%s\", expected none", report["file"].c_str());
+  if (!report["file"].empty())
+    Fail("Vantorel.exe was given the argument \"%s\", expected none", report["file"].c_str());
   if (report["workpath"] != ".") Fail("Vantorel.exe read workpath \"%s\", expected \".\"", report["workpath"].c_str());
-  if (report["status"] != "complete") Fail("Vantorel.exe found the installation incomplete: %s", report["status"].c_str());
+  if (report["status"] != "complete")
+    Fail("Vantorel.exe found the installation incomplete: %s", report["status"].c_str());
 }
 
 // Asked once the installer has ended: the application would have been
@@ -353,7 +359,8 @@ HWND WaitLargeExtraction(const Process& setup, const Run& run) {
     std::string label = Text(page, 1025);
     if (_strnicmp(label.c_str(), data.c_str(), data.size()) == 0) return page;
     if (!setup.Running()) Fail("the installer ended before it wrote the large data");
-    if (GetTickCount() - start > kRunMs) Fail("label 1025 reads \"%s\", expected a file beneath %s", label.c_str(), data.c_str());
+    if (GetTickCount() - start > kRunMs)
+      Fail("label 1025 reads \"%s\", expected a file beneath %s", label.c_str(), data.c_str());
     Sleep(20);
   }
 }
@@ -371,15 +378,22 @@ HWND AskCancel(const Process& setup, HWND page) {
 
 // ---------------------------------------------------------------- scenarios
 
+// TEMP has a space, as "C:\Documents and Settings\..." has: the path of
+// the application that the page starts must be quoted.
 void RunWritesTempFolderAndStartsApp() {
   RequireNothingRegistered();
   Run run = PrepareRun("vantorel-e2e-run");
   Payload payload = ShippedPayload();
+  // Where an unquoted command line would lead: "...\Temp Folder\..." is
+  // tried as "...\Temp.exe" first.
+  std::string decoy = run.root + "\\Temp.exe";
+  CopyFileOrFail(CompanionPath("e2e_marker_uninstaller.exe"), decoy);
   Process setup = StartInstaller(RunEnvironment(run));
   ChooseRun(setup);
   // Nothing is pressed from here on: the run ends by starting the
   // application and closing.
   ExpectExit0(setup, "the run", kRunMs);
+  if (WaitForFile(decoy + ".marker", 1000)) Fail("the page started %s instead of Vantorel.exe", decoy.c_str());
   ExpectAppStarted(run, run.target);
   ExpectPayloadLanded(payload, run.target);
   ExpectWorkpathDot(run.target);
@@ -503,8 +517,8 @@ void RefusesFolderTooLongForPayload() {
     size_t folderAt = text.find(shown);
     if (text.compare(0, strlen(kTooLongText), kTooLongText) != 0 || folderAt == std::string::npos ||
         text.find(Format("%u", (unsigned)longest), folderAt + shown.size()) == std::string::npos)
-      Fail("the refusal reads \"%s\"; expected \"%s\", the folder %s and then the limit %u", text.c_str(),
-           kTooLongText, shown.c_str(), (unsigned)longest);
+      Fail("the refusal reads \"%s\"; expected \"%s\", the folder %s and then the limit %u", text.c_str(), kTooLongText,
+           shown.c_str(), (unsigned)longest);
     if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the refusal has other buttons than OK");
     PressMessageBoxButton(box, IDOK);
     WaitHidden(box, "the refusal");
@@ -545,7 +559,9 @@ void CancelAnsweredNo() {
   bool same = before.size() == after.size() && Text(page, 1025) == label;
   for (size_t i = 0; same && i < before.size(); ++i)
     same = before[i].relative == after[i].relative && before[i].size == after[i].size;
-  if (!same) Fail("the files grew while the question was open: before %s, after %s", Names(before).c_str(), Names(after).c_str());
+  if (!same)
+    Fail("the files grew while the question was open: before %s, after %s", Names(before).c_str(),
+         Names(after).c_str());
   if (!setup.Running()) Fail("the installer ended while the question was open");
 
   Step("answer No");
@@ -602,7 +618,8 @@ void FailedRunRollsBack() {
       {"a file named Orvelstane in TEMP", "\\Orvelstane", false, kFolderFailedText, false, false},
       // A name taken by a file counts as a folder that exists: the failure
       // shows at the opening of the first file beneath it.
-      {"a file where the folder tools must go", "\\Orvelstane\\Vantorel_Temp\\tools", false, kFileFailedText, true, false},
+      {"a file where the folder tools must go", "\\Orvelstane\\Vantorel_Temp\\tools", false, kFileFailedText, true,
+       false},
       {"a folder where license.txt must go", "\\Orvelstane\\Vantorel_Temp\\license.txt", true, kFileFailedText, true,
        false},
       // Container 110 after all of 109 and "workpath" are written.
@@ -626,8 +643,10 @@ void FailedRunRollsBack() {
     Step("%s: wait for the error message", failure.what);
     HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
     std::string text = MessageBoxText(box);
-    if (text != failure.text) Fail("%s: the message reads \"%s\", expected \"%s\"", failure.what, text.c_str(), failure.text);
-    if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("%s: the message has other buttons than OK", failure.what);
+    if (text != failure.text)
+      Fail("%s: the message reads \"%s\", expected \"%s\"", failure.what, text.c_str(), failure.text);
+    if (MessageBoxButtons(box) != std::vector<int>{IDOK})
+      Fail("%s: the message has other buttons than OK", failure.what);
     HWND page = FindPage(setup, kProgressPage);
     if (!page) Fail("%s: no progress page under the message: %s", failure.what, DescribeWindows(setup).c_str());
     // The rollback follows the message: what the run wrote is still there.
@@ -649,8 +668,10 @@ void FailedRunRollsBack() {
              Names(written).c_str());
     }
     if (failure.workpathStays) ExpectWorkpathDot(run.target);
-    if (failure.blockerIsFolder ? !FolderExists(blocker) : !FileExists(blocker)) Fail("%s: the blocker is gone", failure.what);
-    if (!setup.Running() || FindPage(setup, kProgressPage) != page) Fail("%s: the page did not wait for \"Закрыть\"", failure.what);
+    if (failure.blockerIsFolder ? !FolderExists(blocker) : !FileExists(blocker))
+      Fail("%s: the blocker is gone", failure.what);
+    if (!setup.Running() || FindPage(setup, kProgressPage) != page)
+      Fail("%s: the page did not wait for \"Закрыть\"", failure.what);
 
     Step("%s: press \"Закрыть\"", failure.what);
     Click(page, 1028);
@@ -659,6 +680,8 @@ void FailedRunRollsBack() {
   }
 }
 
+// The run succeeds, but the payload has no Vantorel.exe: the page says so
+// under its own caption and closes all the same.
 void AppCannotBeStarted() {
   Run run = PrepareRun("vantorel-e2e-no-app");
   Payload payload = NoAppPayload();
@@ -700,6 +723,7 @@ void CloseWhileWorking() {
   ExpectAppNotStarted(run);
 }
 
+// Escape reaches the page as IDCANCEL, which must neither ask nor close.
 void EscapeDoesNothing() {
   Run run = PrepareRun("vantorel-e2e-escape");
   Payload payload = LargePayload();

@@ -64,7 +64,7 @@ void RepairRestoresFilesOnly() {
 
   ExpectPayloadInstalled(installDir, workDir);
   Step("the registration and shortcuts as they were before the Repair");
-  if (WorkpathText(installDir) != workDir) Fail("workpath holds \"%s\"", WorkpathText(installDir).c_str());
+  ExpectWorkpath(installDir, workDir);
   if (SnapshotRegistration() != registration) Fail("the Repair changed the uninstall entry or a file-type key");
   if (FileExists(DesktopShortcutPath())) Fail("the Repair made the desktop shortcut again");
   if (!FileExists(ProgramsShortcutPath()) || ReadWholeFile(ProgramsShortcutPath()) != programsLink)
@@ -99,7 +99,7 @@ void RepairAfterBackFromInstall() {
   RepairThrough(setup, folderPage);
 
   ExpectPayloadInstalled(installDir, workDir);
-  if (WorkpathText(installDir) != ".\\Data") Fail("workpath holds \"%s\"", WorkpathText(installDir).c_str());
+  ExpectWorkpath(installDir, ".\\Data");
   for (const std::string& folder : {decoy, DefaultInstallDir(), DefaultWorkDir()})
     if (FolderExists(folder)) Fail("the Repair made %s", folder.c_str());
 }
@@ -132,6 +132,7 @@ void RepairReadsWorkpath() {
       {"no workpath file", false, "", noFile},
   };
   for (const auto& c : kCases) {
+    SetCase(c.what);
     Step("%s: plant the workpath file", c.what);
     std::string workpath = installDir + "\\workpath";
     if (c.file)
