@@ -68,6 +68,12 @@ void RunWithoutInstalling(HWND page) {
     if (length == 0 || length >= MAX_PATH) g_installDir[0] = 0;
     while (length > 0 && g_installDir[length - 1] == '\\') g_installDir[--length] = 0;
   }
+  if (!g_installDir[0]) {
+    // Without a temporary folder the suffix alone would name a folder at the
+    // root of the current drive.
+    MessageBoxA(page, "Не удалось определить временную папку (переменная TEMP)", kErrorCaption, MB_OK);
+    return;
+  }
   AppendPath(g_installDir, "\\Orvelstane\\Vantorel_Temp");
   CopyPath(g_workDir, g_installDir);
   if (!TargetFoldersFit(page, g_installDir, g_workDir, false)) return;

@@ -11,7 +11,7 @@
 #
 # makes <target>.exe beside the other programs of this folder.
 #
-#   vantorel_generate_files(<target> FOLDER <folder> NAME_FORMAT <prefix>
+#   vantorel_generate_files(<target> FOLDER <folder> NAME_PREFIX <prefix>
 #       COUNT <n> SIZE <bytes>)
 #
 # makes <folder>/<prefix>NN.bin, NN = 01 ... n, each of exactly <bytes>
@@ -25,7 +25,8 @@
 # PREFIX, COUNT and SIZE.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # 64 KiB of hexadecimal digits from a hash chain: no short period inside.
+  # 64 KiB of hexadecimal digits, the hashes of a counter: no short period
+  # inside.
   set(block "")
   foreach(i RANGE 1 1024)
     string(SHA256 digest "vantorel-e2e-${i}")
@@ -59,20 +60,20 @@ endif()
 set(_vantorel_variants_script "${CMAKE_CURRENT_LIST_FILE}")
 
 function(vantorel_generate_files target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;NAME_FORMAT;COUNT;SIZE" "")
-  if(NOT arg_FOLDER OR NOT arg_NAME_FORMAT OR NOT arg_COUNT OR NOT arg_SIZE)
-    message(FATAL_ERROR "vantorel_generate_files(${target}): FOLDER, NAME_FORMAT, COUNT and SIZE are required")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;NAME_PREFIX;COUNT;SIZE" "")
+  if(NOT arg_FOLDER OR NOT arg_NAME_PREFIX OR NOT arg_COUNT OR NOT arg_SIZE)
+    message(FATAL_ERROR "vantorel_generate_files(${target}): FOLDER, NAME_PREFIX, COUNT and SIZE are required")
   endif()
   set(outputs)
   foreach(n RANGE 1 ${arg_COUNT})
     if(n LESS 10)
-      list(APPEND outputs "${arg_FOLDER}/${arg_NAME_FORMAT}0${n}.bin")
+      list(APPEND outputs "${arg_FOLDER}/${arg_NAME_PREFIX}0${n}.bin")
     else()
-      list(APPEND outputs "${arg_FOLDER}/${arg_NAME_FORMAT}${n}.bin")
+      list(APPEND outputs "${arg_FOLDER}/${arg_NAME_PREFIX}${n}.bin")
     endif()
   endforeach()
   add_custom_command(OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${arg_FOLDER} -DPREFIX=${arg_NAME_FORMAT} -DCOUNT=${arg_COUNT}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${arg_FOLDER} -DPREFIX=${arg_NAME_PREFIX} -DCOUNT=${arg_COUNT}
             -DSIZE=${arg_SIZE} -P ${_vantorel_variants_script}
     DEPENDS ${_vantorel_variants_script}
     COMMENT "Generating ${arg_COUNT} files of ${arg_SIZE} bytes for ${target}"

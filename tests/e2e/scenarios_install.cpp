@@ -444,23 +444,50 @@ std::string TreeItemText(const Process& setup, HWND tree, LRESULT item) {
   return local.text;
 }
 
-// Opens the browser with the button, selects the folder named `name` among
-// the children of the tree's root (the desktop) and presses OK.
+// The child of `parent` whose text passes the test, after expanding the
+// parent (the browser fills a level in when it is expanded); 0 when none.
+LRESULT FindChild(const Process& setup, HWND tree, LRESULT parent, bool (*test)(const std::string& text, const std::string& name),
+                  const std::string& name, std::string* seen) {
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, parent);
+  for (LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, parent); item;
+       item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+    std::string text = TreeItemText(setup, tree, item);
+    if (test(text, name)) return item;
+    *seen += " \"" + text + "\"";
+  }
+  return 0;
+}
+
+bool IsNamed(const std::string& text, const std::string& name) { return _stricmp(text.c_str(), name.c_str()) == 0; }
+
+// A drive shows as "<label> (C:)".
+bool ShowsDrive(const std::string& text, const std::string& drive) { return text.find("(" + drive + ")") != std::string::npos; }
+
+// Opens the browser with the button, walks its tree from the root (the
+// desktop) through the computer to drive C: and the folder `name` at its
+// root, selects that folder and presses OK. The items are found by their
+// texts; the computer's own name is a localised text, so it is the item
+// beneath the root that holds drive C:.
 void BrowseFor(const Process& setup, HWND folderPage, int button, const std::string& name) {
-  Step("browse with button %d for \"%s\"", button, name.c_str());
+  Step("browse with button %d for C:\\%s", button, name.c_str());
   Click(folderPage, button);
   HWND browser = WaitBrowser(setup);
   HWND tree = FindWindowExA(browser, NULL, "SysTreeView32", NULL);
   LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
   if (!root) Fail("the browser's tree has no root item");
-  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, root);
-  LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, root);
+  LRESULT drive = 0;
   std::string seen;
-  while (item && TreeItemText(setup, tree, item) != name) {
-    seen += " \"" + TreeItemText(setup, tree, item) + "\"";
-    item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item);
+  for (LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, root); item && !drive;
+       item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+    std::string skipped;
+    // Wine shows the Linux root "/" too; its level is not the computer's.
+    if (TreeItemText(setup, tree, item) != "/") drive = FindChild(setup, tree, item, ShowsDrive, "C:", &skipped);
+    seen += " \"" + TreeItemText(setup, tree, item) + "\" (" + skipped + ")";
   }
-  if (!item) Fail("the browser shows no \"%s\" beneath its root, only%s", name.c_str(), seen.c_str());
+  if (!drive) Fail("the browser shows no drive C: beneath the items of its root:%s", seen.c_str());
+  seen.clear();
+  LRESULT item = FindChild(setup, tree, drive, IsNamed, name, &seen);
+  if (!item) Fail("the browser shows no \"%s\" on drive C:, only%s", name.c_str(), seen.c_str());
   SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, item);
   if (SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != item) Fail("the browser's item cannot be selected");
   HWND ok = GetDlgItem(browser, IDOK);
@@ -479,15 +506,16 @@ void WaitEditText(HWND dialog, int id, const std::string& expected) {
 // The browser also writes the chosen folder's display name into a buffer
 // of the caller; that must not end up as a folder text: going back and
 // forward again must show the work folder as before. (Windows writes the
-// shown name there, "Browse Work e2e"; Wine 8 writes the folder's path.
-// Either differs from the work folder the page must show.)
+// folder's shown name there, "Browse Work e2e ..."; Wine 8 writes its
+// path. Either differs from the work folder the page must show.)
 void BrowserFillsTheEdits() {
   RequireNoInstallation();
-  // Folders on the desktop show as children of the browser's root.
-  std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
-  const std::string kWorkName = "Browse Work e2e", kInstallName = "Browse App e2e";
+  // At the root of drive C:, a short walk through the browser's tree.
+  std::string drive = "C:";
+  const std::string kWorkName = Format("Browse Work e2e %lu", GetCurrentProcessId()),
+                    kInstallName = Format("Browse App e2e %lu", GetCurrentProcessId());
   for (const std::string& name : {kWorkName, kInstallName}) {
-    std::string folder = desktop + "\\" + name;
+    std::string folder = drive + "\\" + name;
     if (FolderExists(folder)) Fail("%s exists before the scenario; the prefix is not clean", folder.c_str());
     Defer([folder] {
       if (!RemoveTree(folder)) Fail("cannot remove %s", folder.c_str());
@@ -498,7 +526,7 @@ void BrowserFillsTheEdits() {
   HWND folderPage = OpenFolderPage(setup, 1003);
   BrowseFor(setup, folderPage, 1022, kWorkName);
   Step("the work folder browsed for");
-  WaitEditText(folderPage, 1023, desktop + "\\" + kWorkName + kFolderSuffix);
+  WaitEditText(folderPage, 1023, drive + "\\" + kWorkName + kFolderSuffix);
   ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
 
   Step("\"< Назад\", then \"Далее >\"");
@@ -511,12 +539,12 @@ void BrowserFillsTheEdits() {
 
   BrowseFor(setup, folderPage, 1014, kInstallName);
   Step("the install folder browsed for: both edits");
-  std::string chosen = desktop + "\\" + kInstallName + kFolderSuffix;
+  std::string chosen = drive + "\\" + kInstallName + kFolderSuffix;
   WaitEditText(folderPage, 1015, chosen);
   ExpectText(folderPage, 1023, chosen.c_str());
   Click(folderPage, 1029);
   if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
-  if (FolderExists(desktop + "\\" + kInstallName + "\\Orvelstane")) Fail("browsing alone made a folder");
+  if (FolderExists(drive + "\\" + kInstallName + "\\Orvelstane")) Fail("browsing alone made a folder");
 }
 
 }  // namespace
