@@ -224,7 +224,8 @@ void RemoveRegistrationAndShortcuts() {
 
 void DeferRemoveInstallation(const std::string& installDir, const std::string& workDir) {
   std::vector<std::string> folders = {FirstMissingFolder(installDir), FirstMissingFolder(workDir)};
-  if (IsVistaOrLaterSystem()) folders.push_back(FirstMissingFolder(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane"));
+  if (IsVistaOrLaterSystem())
+    folders.push_back(FirstMissingFolder(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane"));
   Defer([folders] {
     std::string problems = RemoveRegistrationAndShortcutsNow();
     for (const std::string& folder : folders) {
@@ -243,8 +244,7 @@ void DeferRemoveInstallation(const std::string& installDir, const std::string& w
 
 void SetEditText(HWND dialog, int id, const std::string& text) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(Control(dialog, id), WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000,
-                           &result))
+  if (!SendMessageTimeoutA(Control(dialog, id), WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, &result))
     Fail("no answer to WM_SETTEXT from control %d", id);
   ExpectText(dialog, id, text.c_str());
 }
@@ -524,8 +524,8 @@ void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBe
       {{"", RegistryText(dir + "\\Vantorel.exe,0")}},
   };
   for (int i = 0; i < 5; ++i)
-    CompareKey(Format("HKCR\\%s", kFileTypeKeys[i]).c_str(), ReadKeyValues(HKEY_CLASSES_ROOT, kFileTypeKeys[i], kView64),
-               kFileTypes[i]);
+    CompareKey(Format("HKCR\\%s", kFileTypeKeys[i]).c_str(),
+               ReadKeyValues(HKEY_CLASSES_ROOT, kFileTypeKeys[i], kView64), kFileTypes[i]);
 }
 
 void ExpectShortcut(const std::string& linkPath, const std::string& installDir) {
@@ -583,17 +583,20 @@ void KeepShortcutCopy(const char* label, const std::string& linkPath, const std:
   MakeFolder(folder);
   std::string copy = folder + "\\" + label;
   CopyFileOrFail(linkPath, copy + ".lnk");
-  // What lnkinfo must print ("Field: value"), and, after "!", what it must not.
+  // What lnkinfo must print ("Field: value"), and, after "!", what it must
+  // not. Not the show command: lnkinfo 20181227 prints 0 for the header's
+  // show command 1 (bytes 0x3C..0x3F); ExpectShortcut reads it instead.
   std::string program = installDir + "\\Vantorel.exe";
-  WriteWholeFile(copy + ".expect", ToUtf8("Local path: " + program + "\n" + "Working directory: " + installDir + "\n" +
-                                          "Icon location: " + program + "\n" + "Icon index: 0\n" + "Hot Key value: 0\n" +
-                                          "!Contains a command line arguments string\n" +
-                                          "!Contains a description string\n"));
+  WriteWholeFile(copy + ".expect",
+                 ToUtf8("Local path: " + program + "\n" + "Working directory: " + installDir + "\n" +
+                        "Icon location: " + program + "\n" + "Icon index: 0\n" + "Hot Key value: 0\n" +
+                        "!Contains a command line arguments string\n" + "!Contains a description string\n"));
 }
 
 void DropShortcutCopy(const char* label) {
   const std::string& folder = ShortcutCopiesFolder();
   if (folder.empty()) return;
   for (const char* extension : {".lnk", ".expect"})
-    if (!DeleteFileIfAny(folder + "\\" + label + extension)) Fail("cannot delete the old copy %s\\%s%s", folder.c_str(), label, extension);
+    if (!DeleteFileIfAny(folder + "\\" + label + extension))
+      Fail("cannot delete the old copy %s\\%s%s", folder.c_str(), label, extension);
 }

@@ -9,8 +9,8 @@
 
 #include "tests/e2e/driver.h"
 
-extern const char kFolderSuffix[];   // "\Orvelstane\Vantorel"
-extern const char kUninstallKey[];   // beneath HKLM
+extern const char kFolderSuffix[];  // "\Orvelstane\Vantorel"
+extern const char kUninstallKey[];  // beneath HKLM
 // The file-type keys beneath HKEY_CLASSES_ROOT, in the installer's order.
 extern const char* const kFileTypeKeys[5];
 

@@ -132,7 +132,8 @@ void InstallTwice() {
   RegWriteText(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon", "", "C:\\elsewhere\\Vantorel.exe,0", kView64);
 
   Step("the second Install, no shortcuts");
-  std::string date = InstallThroughPages({installDir, workDir, false, false, false}, ApplicationReportEnvironment(report));
+  std::string date =
+      InstallThroughPages({installDir, workDir, false, false, false}, ApplicationReportEnvironment(report));
   ExpectApplicationNotStarted(report);
   ExpectPayloadInstalled(installDir, workDir);
   ExpectWorkpath(installDir, workDir);
@@ -288,7 +289,8 @@ void MissingEnvironmentFallsBack() {
   } kCases[] = {
       {"PROGRAMFILES given", "PROGRAMFILES=C:\\Given Folder", given, vista ? workDir : given},
       {"PROGRAMFILES empty", "PROGRAMFILES=", programFiles, vista ? workDir : programFiles},
-      {"PROGRAMFILES longer than 259 characters", "PROGRAMFILES=" + overlong, programFiles, vista ? workDir : programFiles},
+      {"PROGRAMFILES longer than 259 characters", "PROGRAMFILES=" + overlong, programFiles,
+       vista ? workDir : programFiles},
       // Before Vista the work folder is the install folder; the variable
       // is not read there.
       {"ALLUSERSPROFILE given", "ALLUSERSPROFILE=C:\\Given Folder", installDir, vista ? given : installDir},
@@ -354,7 +356,8 @@ void BackThenRun() {
   SetWindowPos(modePage, NULL, kFirst.x, kFirst.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT rect;
   GetWindowRect(modePage, &rect);
-  if (rect.left != kFirst.x || rect.top != kFirst.y) Fail("the mode page did not move (at %ld,%ld)", rect.left, rect.top);
+  if (rect.left != kFirst.x || rect.top != kFirst.y)
+    Fail("the mode page did not move (at %ld,%ld)", rect.left, rect.top);
   HWND folderPage = OpenFolderPage(setup, 1003);
   Step("the folder page where the mode page stood");
   GetWindowRect(folderPage, &rect);
@@ -446,8 +449,9 @@ std::string TreeItemText(const Process& setup, HWND tree, LRESULT item) {
 
 // The child of `parent` whose text passes the test, after expanding the
 // parent (the browser fills a level in when it is expanded); 0 when none.
-LRESULT FindChild(const Process& setup, HWND tree, LRESULT parent, bool (*test)(const std::string& text, const std::string& name),
-                  const std::string& name, std::string* seen) {
+LRESULT FindChild(const Process& setup, HWND tree, LRESULT parent,
+                  bool (*test)(const std::string& text, const std::string& name), const std::string& name,
+                  std::string* seen) {
   SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, parent);
   for (LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, parent); item;
        item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
@@ -461,7 +465,9 @@ LRESULT FindChild(const Process& setup, HWND tree, LRESULT parent, bool (*test)(
 bool IsNamed(const std::string& text, const std::string& name) { return _stricmp(text.c_str(), name.c_str()) == 0; }
 
 // A drive shows as "<label> (C:)".
-bool ShowsDrive(const std::string& text, const std::string& drive) { return text.find("(" + drive + ")") != std::string::npos; }
+bool ShowsDrive(const std::string& text, const std::string& drive) {
+  return text.find("(" + drive + ")") != std::string::npos;
+}
 
 // Opens the browser with the button, walks its tree from the root (the
 // desktop) through the computer to drive C: and the folder `name` at its

@@ -36,3 +36,15 @@ target_link_libraries(mode_page_test PRIVATE vantorel_core GTest::gtest_main)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/installer.rc PROPERTIES
   OBJECT_DEPENDS "${VANTOREL_PAYLOAD_109};${VANTOREL_PAYLOAD_110};${CMAKE_SOURCE_DIR}/resources/manifest.xml")
 vantorel_add_wine_test(NAME unit.mode_page COMMAND mode_page_test PREFIXES win64 win32)
+
+# progress_page_test: the progress page with the real worker on the
+# installer's own payload, so the resource script is part of the exe too.
+add_executable(progress_page_test
+  progress_page_test.cpp
+  scratch_folder.cpp
+  ${CMAKE_SOURCE_DIR}/resources/installer.rc
+)
+add_dependencies(progress_page_test vantorel_payload)
+target_include_directories(progress_page_test PRIVATE ${CMAKE_BINARY_DIR}/payload ${CMAKE_SOURCE_DIR}/resources)
+target_link_libraries(progress_page_test PRIVATE vantorel_core GTest::gtest_main)
+vantorel_add_wine_test(NAME unit.progress_page COMMAND progress_page_test PREFIXES win64 win32)

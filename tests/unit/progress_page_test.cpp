@@ -1,0 +1,215 @@
+// The progress page's button 1028 while a run is under way. It must mean
+// "cancel" until the page has handled the worker's completion: a press in
+// the moment after the worker thread is created (before it has run at all),
+// or after the worker has cleared its running flag but before its
+// completion (and with it the rollback) was handled, must ask the cancel
+// question, never close the installer with files half written.
+//
+// The page is made from the installer's own template 107 and runs the real
+// worker on the installer's own payload, in Repair mode (no shortcuts, no
+// registry). The test's thread is the interface thread. The page procedure
+// is wrapped so that a press can be placed at the exact moment: right after
+// the worker thread was created, and right before the completion is handled.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "pages/pages.h"
+#include "shell/dll_loading.h"
+#include "shell/messages.h"
+#include "shell/path_text.h"
+#include "shell/state.h"
+#include "tests/unit/scratch_folder.h"
+
+namespace {
+
+enum PressAt { kAfterWorkerCreated, kBeforeCompletionHandled };
+
+PressAt g_pressAt;
+bool g_pressed;
+bool g_ownerClosed;
+// Files of the run that still existed when the close request came.
+int g_filesLeftAtClose = -1;
+std::vector<std::string> g_questions;
+std::vector<std::string> g_errors;
+
+int FilesLeft() {
+  int left = 0;
+  for (int i = 0; i < g_extractedCount; ++i)
+    if (GetFileAttributesA(g_extractedFiles[i]) != INVALID_FILE_ATTRIBUTES) ++left;
+  return left;
+}
+
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    g_ownerClosed = true;
+    g_filesLeftAtClose = FilesLeft();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK WrappedProgressProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_START_WORKER && g_pressAt == kAfterWorkerCreated) {
+    INT_PTR handled = ProgressDlgProc(page, message, wParam, lParam);
+    g_pressed = true;
+    SendMessageA(page, WM_COMMAND, 1028, 0);
+    return handled;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_WORKER_DONE && g_pressAt == kBeforeCompletionHandled) {
+    // The worker has stored its result and cleared its running flag, and
+    // waits in its completion send.
+    EXPECT_FALSE(g_workerRunning);
+    g_pressed = true;
+    SendMessageA(page, WM_COMMAND, 1028, 0);
+  }
+  return ProgressDlgProc(page, message, wParam, lParam);
+}
+
+// Answers the page's message boxes from another thread: the cancel question
+// with the given answer, an error with OK.
+struct Answerer {
+  int answer;
+  volatile bool stop;
+  HANDLE thread;
+};
+
+DWORD WINAPI AnswerBoxes(LPVOID parameter) {
+  Answerer* answerer = static_cast<Answerer*>(parameter);
+  while (!answerer->stop) {
+    HWND box = NULL;
+    while ((box = FindWindowExA(NULL, box, "#32770", NULL)) != NULL) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(box, &process);
+      if (process != GetCurrentProcessId() || !IsWindowVisible(box) || !GetDlgItem(box, 0xFFFF)) continue;
+      char caption[256] = "", text[1024] = "";
+      GetWindowTextA(box, caption, sizeof caption);
+      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      if (std::string(caption) == "Установка Vantorel") {
+        g_questions.push_back(text);
+        PostMessageA(box, WM_COMMAND, answerer->answer, 0);
+      } else {
+        g_errors.push_back(std::string(caption) + ": " + text);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(300);
+    }
+    Sleep(20);
+  }
+  return 0;
+}
+
+class ProgressPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegisterProgressBarClass());
+    g_hInstance = GetModuleHandleA(NULL);
+    g_mode = kModeRepair;
+    scratch = ScratchFolderPath("progress");
+    RemoveTree(scratch);
+    ASSERT_TRUE(CreateDirectoryA(scratch.c_str(), NULL));
+    CopyPath(g_installDir, (scratch + "\\install").c_str());
+    CopyPath(g_workDir, (scratch + "\\work").c_str());
+    ASSERT_TRUE(CreateDirectoryA(g_installDir, NULL));
+    ASSERT_TRUE(CreateDirectoryA(g_workDir, NULL));
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = OwnerProc;
+    windowClass.hInstance = g_hInstance;
+    windowClass.lpszClassName = "ProgressPageTestOwner";
+    RegisterClassA(&windowClass);
+    owner = CreateWindowA("ProgressPageTestOwner", "", 0, 0, 0, 0, 0, NULL, NULL, g_hInstance, NULL);
+    ASSERT_TRUE(owner != NULL);
+    g_pressed = false;
+    g_ownerClosed = false;
+    g_filesLeftAtClose = -1;
+    g_questions.clear();
+    g_errors.clear();
+  }
+
+  void TearDown() override {
+    answerer.stop = true;
+    if (answerer.thread) {
+      WaitForSingleObject(answerer.thread, 5000);
+      CloseHandle(answerer.thread);
+    }
+    if (page) DestroyWindow(page);
+    if (owner) DestroyWindow(owner);
+    RemoveTree(scratch);
+  }
+
+  // A file where the work data's folder must go: the second container fails
+  // after the first was written in full, so there is something to roll back.
+  void BlockWorkData() {
+    std::string blocker = std::string(g_workDir) + "\\workdir";
+    HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+  }
+
+  void Run(PressAt pressAt, int answer) {
+    g_pressAt = pressAt;
+    answerer.answer = answer;
+    answerer.stop = false;
+    answerer.thread = CreateThread(NULL, 0, AnswerBoxes, &answerer, 0, NULL);
+    page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(107), owner, WrappedProgressProc, 0);
+    ASSERT_TRUE(page != NULL);
+    // The interface thread's loop, until the page asks to close or the run
+    // has been reported and the caption tells the outcome.
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 120000 && !g_ownerClosed) {
+      MSG msg;
+      while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      char caption[64] = "";
+      GetDlgItemTextA(page, 1028, caption, sizeof caption);
+      if (std::string(caption) == "Закрыть" || std::string(caption) == "Готово") break;
+      Sleep(10);
+    }
+  }
+
+  std::string scratch;
+  HWND owner = NULL;
+  HWND page = NULL;
+  Answerer answerer = {IDNO, false, NULL};
+};
+
+const char kQuestion[] = "Вы действительно хотите отменить распаковку?";
+
+TEST_F(ProgressPageTest, PressRightAfterWorkerCreatedAsksAndYesCancelsWithRollback) {
+  Run(kAfterWorkerCreated, IDYES);
+  ASSERT_TRUE(g_pressed);
+  ASSERT_EQ(1u, g_questions.size()) << "the press did not ask the cancel question";
+  EXPECT_EQ(kQuestion, g_questions[0]);
+  // The cancellation ends in a close, but only after the rollback.
+  EXPECT_TRUE(g_ownerClosed);
+  EXPECT_EQ(0, g_filesLeftAtClose) << "the page closed with files of the run still on disk";
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+  EXPECT_TRUE(g_cancelRequested);
+  EXPECT_FALSE(g_workerSucceeded);
+}
+
+TEST_F(ProgressPageTest, PressBetweenWorkerEndAndCompletionAsksInsteadOfClosing) {
+  BlockWorkData();
+  Run(kBeforeCompletionHandled, IDNO);
+  ASSERT_TRUE(g_pressed);
+  ASSERT_EQ(1u, g_questions.size()) << "the press did not ask the cancel question";
+  EXPECT_FALSE(g_ownerClosed) << "the page closed before its rollback (" << g_filesLeftAtClose
+                              << " files of the run left)";
+  // The failed run is reported and rolled back as if nothing was pressed.
+  ASSERT_EQ(1u, g_errors.size());
+  EXPECT_EQ("Ошибка: Невозможно создать файл(ы) установки, возможно нет прав", g_errors[0]);
+  EXPECT_GT(g_extractedCount, 0);
+  EXPECT_EQ(0, FilesLeft());
+  char caption[64] = "";
+  GetDlgItemTextA(page, 1028, caption, sizeof caption);
+  EXPECT_STREQ("Закрыть", caption);
+  // Only now does the button close the page.
+  SendMessageA(page, WM_COMMAND, 1028, 0);
+  EXPECT_TRUE(g_ownerClosed);
+}
+
+}  // namespace
