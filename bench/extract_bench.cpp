@@ -7,13 +7,16 @@
 //
 //   vbench_extract TARGET [RUNS]
 //
-// Every run measures three ways, in rotating order, each into the emptied
+// Every run measures four ways, in rotating order, each into the emptied
 // folders TARGET\app (resource 109) and TARGET\work (resource 110):
 //   page    as in the installer: the worker thread sends every control
 //           message across threads to the page, whose thread runs the one
 //           message loop;
 //   inline  the same worker called on the page's own thread, so that every
 //           control message is a plain call: the run without round trips;
+//   nopage  the same worker with no page at all (g_progressDlg NULL, so
+//           SendDlgItemMessageA returns at once): the extraction's own work,
+//           its stream, copies and per-piece checks;
 //   floor   WriteContainerWhole from the same memory.
 // The worker runs in Repair mode: both containers and the workpath file,
 // but no shortcuts and no registry entries.
@@ -323,6 +326,25 @@ Sample RunInline() {
   return sample;
 }
 
+Sample RunNoPage() {
+  ResetPageState();
+  g_workerSucceeded = false;
+  g_cancelRequested = false;
+  g_pauseRequested = false;
+  g_errorText[0] = 0;
+  g_extractedCount = 0;
+  g_progressDlg = NULL;
+  double cpu = ProcessCpuMs();
+  LONGLONG start = Now();
+  InstallWorker(NULL);
+  Sample sample = {Ms(Now() - start), ProcessCpuMs() - cpu, g_tallies};
+  if (!g_workerSucceeded) {
+    fprintf(stderr, "vbench_extract: the run without a page failed\n");
+    exit(1);
+  }
+  return sample;
+}
+
 Sample RunFloor(const Payload& payload) {
   double cpu = ProcessCpuMs();
   LONGLONG start = Now();
@@ -446,13 +468,14 @@ int main(int argc, char** argv) {
   RoundTrips trips = MeasureRoundTrips();
 
   typedef Sample (*Way)(const Payload&);
-  Way ways[3] = {[](const Payload&) { return RunPage(); }, [](const Payload&) { return RunInline(); },
-                 RunFloor};
-  const char* names[3] = {"page", "inline", "floor"};
-  std::vector<Sample> samples[3];
+  const int kWays = 4;
+  Way ways[kWays] = {[](const Payload&) { return RunPage(); }, [](const Payload&) { return RunInline(); },
+                     [](const Payload&) { return RunNoPage(); }, RunFloor};
+  const char* names[kWays] = {"page", "inline", "nopage", "floor"};
+  std::vector<Sample> samples[kWays];
   for (int r = 0; r < runs; ++r) {
-    for (int k = 0; k < 3; ++k) {
-      int w = (r + k) % 3;
+    for (int k = 0; k < kWays; ++k) {
+      int w = (r + k) % kWays;
       ClearTarget();
       samples[w].push_back(ways[w](payload));
       fprintf(stderr, "vbench_extract: run %d of %d, %s: %.0f ms\n", r + 1, runs, names[w],
@@ -479,12 +502,15 @@ int main(int argc, char** argv) {
   printf("  %-34s %9s %9s %9s %9s %9s\n", "way (ms)", "median", "min", "max", "cpu", "MB/s");
   PrintRow("page: worker thread -> page", samples[0], double(payload.bytes));
   PrintRow("inline: same extraction, no thread", samples[1], double(payload.bytes));
-  PrintRow("floor: 1 WriteFile per file", samples[2], double(payload.bytes));
+  PrintRow("nopage: same extraction, no page", samples[2], double(payload.bytes));
+  PrintRow("floor: 1 WriteFile per file", samples[3], double(payload.bytes));
   Spread page = SpreadOf(Wall(samples[0]));
   Spread inl = SpreadOf(Wall(samples[1]));
-  Spread floor = SpreadOf(Wall(samples[2]));
-  printf("  page / floor = %.1f   inline / floor = %.1f   page - inline = %.0f ms\n", page.median / floor.median,
-         inl.median / floor.median, page.median - inl.median);
+  Spread nopage = SpreadOf(Wall(samples[2]));
+  Spread floor = SpreadOf(Wall(samples[3]));
+  printf("  page / floor = %.1f   inline / floor = %.1f   nopage / floor = %.2f   page - inline = %.0f ms\n",
+         page.median / floor.median, inl.median / floor.median, nopage.median / floor.median,
+         page.median - inl.median);
 
   printf("Messages sent to the page per run: %s\n", Grouped(t.Messages()).c_str());
   printf("  WM_SETTEXT to 1025: %ld   PBM_SETPOS to 1027: %ld   PBM_SETPOS to 1021: %ld   set-up of the bars: %ld\n",
@@ -512,12 +538,5 @@ int main(int argc, char** argv) {
   printf("  SendDlgItemMessageA on the page's thread   %7.1f us\n", trips.dlgItemSame);
   printf("  %s messages x %.1f us = %.0f ms of round trips in a page run\n", Grouped(t.Messages()).c_str(),
          trips.dlgItemCross, t.Messages() * trips.dlgItemCross / 1000);
-  // What is left of an inline run once the handlers and the sends' own
-  // cost are taken off: the extraction's own work (stream, copies, checks).
-  std::vector<double> own;
-  for (const Sample& s : samples[1])
-    own.push_back(s.wallMs - Ms(s.tallies.MessageTicks()) - s.tallies.Messages() * trips.dlgItemSame / 1000);
-  printf("The extraction's own work, estimated from the inline runs (wall - answering - sends): %.0f ms\n",
-         SpreadOf(own).median);
   return 0;
 }

@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/machine.h"
+
 // A path given on the test's command line: CTest passes the build's Unix
 // paths, which Wine reaches through drive Z:.
 std::string WindowsPathOf(const char* argument);
 
 std::string TemporaryFolder();  // with a trailing backslash
 std::string ParentOf(const std::string& path);
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
 void MakeFolders(const std::string& folder);
 void WriteFileText(const std::string& path, const std::string& text);  // makes the folders too
 std::string ReadFileText(const std::string& path);                     // empty when missing
-void RemoveTree(const std::string& folder);
 // Waits until the file exists (true) or the time is over (false).
 bool WaitForFile(const std::string& path, DWORD timeoutMs);
 bool WaitForFileGone(const std::string& path, DWORD timeoutMs);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/machine.h"
+
 // ---------------------------------------------------------------- scenarios
 
 struct Scenario {
@@ -164,19 +166,14 @@ bool RegKeyExists(HKEY root, const char* key, REGSAM view);
 void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view);
 // False when the key or the value is missing or not REG_SZ.
 bool RegReadText(HKEY root, const char* key, const char* name, std::string* value, REGSAM view);
-// Deletes the key with everything beneath it; true when it is gone.
-bool RegDeleteKeyTree(HKEY root, const char* key, REGSAM view);
+// FileExists, FolderExists, RemoveTree and DeleteKeyTree: tests/support/machine.h.
 
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
 // Fails the scenario when the file cannot be read or written.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
 void CopyFileOrFail(const std::string& from, const std::string& to);
 void MakeFolder(const std::string& path);  // with every folder above it
 bool DeleteFileIfAny(const std::string& path);
-// Removes a folder with everything in it; true when it is gone.
-bool RemoveTree(const std::string& path);
 // A new empty folder beneath the temporary folder, removed when the
 // scenario ends. Its path has a space only where the temporary folder has one.
 std::string ScratchFolder(const char* label);

@@ -61,26 +61,6 @@ bool RegReadText(HKEY root, const char* key, const char* name, std::string* valu
   return true;
 }
 
-bool RegDeleteKeyTree(HKEY root, const char* key, REGSAM view) {
-  HKEY opened;
-  if (RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS | view, &opened) == ERROR_SUCCESS) {
-    RegDeleteTreeA(opened, NULL);
-    RegCloseKey(opened);
-    RegDeleteKeyExA(root, key, view, 0);
-  }
-  return !RegKeyExists(root, key, view);
-}
-
-bool FileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::string ReadWholeFile(const std::string& path) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) Fail("cannot read %s", path.c_str());
@@ -119,25 +99,6 @@ bool DeleteFileIfAny(const std::string& path) {
     DeleteFileA(path.c_str());
   }
   return !FileExists(path);
-}
-
-bool RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        DeleteFileIfAny(child);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(path.c_str());
-  return !FolderExists(path) && !FileExists(path);
 }
 
 std::string ScratchFolder(const char* label) {

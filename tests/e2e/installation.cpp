@@ -138,10 +138,10 @@ std::string RemoveRegistrationAndShortcutsNow() {
   for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
     if (!DeleteFileIfAny(link)) problems += " " + link;
   for (REGSAM view : kBothViews) {
-    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
+    if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
       problems += Format(" HKLM\\%s (%s)", kUninstallKey, ViewName(view));
     for (const char* key : kFileTypeRoots)
-      if (!RegDeleteKeyTree(HKEY_CLASSES_ROOT, key, view)) problems += Format(" HKCR\\%s (%s)", key, ViewName(view));
+      if (!DeleteKeyTree(HKEY_CLASSES_ROOT, key, view)) problems += Format(" HKCR\\%s (%s)", key, ViewName(view));
   }
   return problems;
 }

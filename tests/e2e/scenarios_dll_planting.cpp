@@ -17,7 +17,7 @@ void PreferNativeComctl32(const char* exeName) {
   if (RegKeyExists(HKEY_CURRENT_USER, key.c_str(), 0))
     Fail("HKCU\\%s exists before the scenario; the prefix is not clean", key.c_str());
   Defer([key] {
-    if (!RegDeleteKeyTree(HKEY_CURRENT_USER, key.c_str(), 0)) Fail("cannot delete HKCU\\%s", key.c_str());
+    if (!DeleteKeyTree(HKEY_CURRENT_USER, key.c_str(), 0)) Fail("cannot delete HKCU\\%s", key.c_str());
   });
   // "native,builtin": the canary, if the search reaches it, else Wine's own.
   RegWriteText(HKEY_CURRENT_USER, (key + "\\DllOverrides").c_str(), "comctl32", "native,builtin", 0);

@@ -29,7 +29,7 @@ void RequireNoUninstallEntry() {
 // Writes the entry and deletes it when the scenario ends.
 void PlantUninstallEntry(REGSAM view, const char* name, const std::string& value) {
   Defer([view] {
-    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
+    if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
       Fail("cannot delete HKLM\\%s in the %s", kUninstallKey, ViewName(view));
   });
   RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, name, value, view);
@@ -103,7 +103,7 @@ void EntryDecidesRepairAndRemove() {
       {"the key without InstallLocation", "DisplayName", "Vantorel", false},
   };
   RequireNoUninstallEntry();
-  Defer([] { RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kNativeView); });
+  Defer([] { DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kNativeView); });
   for (const auto& entry : kCases) {
     Step("plant %s", entry.what);
     RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, entry.value_name, entry.value, kNativeView);
@@ -115,7 +115,7 @@ void EntryDecidesRepairAndRemove() {
       ExpectRepairAndRemove(page, entry.offered);
       CancelInstaller(setup, page);
     }
-    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kNativeView))
+    if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kNativeView))
       Fail("cannot delete the uninstall entry after %s", entry.what);
   }
 }

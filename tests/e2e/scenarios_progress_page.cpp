@@ -413,7 +413,7 @@ void TempFallsBackToTempPath() {
   std::string installed = run.root + "\\Installed Vantorel";
   MakeFolder(installed);
   Defer([] {
-    if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kView64)) Fail("cannot delete the uninstall entry");
+    if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, kView64)) Fail("cannot delete the uninstall entry");
   });
   RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", installed, kView64);
 

@@ -112,7 +112,7 @@ void RepairReadsWorkpath() {
   MakeFolder(installDir);
   Defer([] {
     for (REGSAM view : {kView64, kView32})
-      if (!RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("cannot delete the planted uninstall entry");
+      if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("cannot delete the planted uninstall entry");
   });
   RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", installDir, kView64);
   std::string overlong = "C:\\" + std::string(297, 'w');

@@ -177,10 +177,10 @@ TEST_F(EnsureDirectory, CreatesEveryMissingFolderBelowTheDrive) {
     EXPECT_TRUE(outcome.result);
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(At("{root}\\Data\\Org\\App"), outcome.path);
-    EXPECT_TRUE(IsFolder(root_));
-    EXPECT_TRUE(IsFolder(At("{root}\\Data")));
-    EXPECT_TRUE(IsFolder(At("{root}\\Data\\Org")));
-    EXPECT_TRUE(IsFolder(At("{root}\\Data\\Org\\App")));
+    EXPECT_TRUE(FolderExists(root_));
+    EXPECT_TRUE(FolderExists(At("{root}\\Data")));
+    EXPECT_TRUE(FolderExists(At("{root}\\Data\\Org")));
+    EXPECT_TRUE(FolderExists(At("{root}\\Data\\Org\\App")));
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(EnsureDirectory, NormalisesSeparatorsInTheCallersBuffer) {
       EXPECT_EQ(At(c.normalised), outcome.path);
       EXPECT_TRUE(outcome.tailUntouched) << "written past the caller's text";
       EXPECT_TRUE(outcome.boxes.empty());
-      EXPECT_TRUE(IsFolder(At(c.folder)));
+      EXPECT_TRUE(FolderExists(At(c.folder)));
     }
   }
 }
@@ -228,7 +228,7 @@ TEST_F(EnsureDirectory, PresentFolderOrFileIsSuccessWithoutMessage) {
     Outcome file = Ensure(At("{root}\\file.txt"), true, shared);
     EXPECT_TRUE(file.result);
     EXPECT_TRUE(file.boxes.empty());
-    EXPECT_TRUE(IsFile(At("{root}\\file.txt")));
+    EXPECT_TRUE(FileExists(At("{root}\\file.txt")));
   }
 }
 
@@ -241,7 +241,7 @@ TEST_F(EnsureDirectory, BareNameIsMadeInTheCurrentFolder) {
   SetCurrentDirectoryA(previous);
   EXPECT_TRUE(outcome.result);
   EXPECT_EQ("bare", outcome.path);
-  EXPECT_TRUE(IsFolder(At("{root}\\bare")));
+  EXPECT_TRUE(FolderExists(At("{root}\\bare")));
 }
 
 TEST_F(EnsureDirectory, EmptyPathFailsWithTheReasonAlone) {
@@ -319,7 +319,7 @@ TEST_F(EnsureDirectory, AccessDeniedIsToldAsMissingRights) {
   char probe[64], denied[64];
   snprintf(probe, sizeof probe, "Z:\\sys\\vantorel_probe_%lu", GetCurrentProcessId());
   snprintf(denied, sizeof denied, "Z:\\sys\\vantorel_denied_%lu", GetCurrentProcessId());
-  if (!IsFolder("Z:\\sys")) GTEST_SKIP() << "Z:\\sys is not the host's sysfs here";
+  if (!FolderExists("Z:\\sys")) GTEST_SKIP() << "Z:\\sys is not the host's sysfs here";
   if (CreateDirectoryA(probe, NULL)) {
     RemoveDirectoryA(probe);
     GTEST_SKIP() << "sysfs accepted a new folder; no refused folder to test with";

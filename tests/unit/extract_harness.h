@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/machine.h"
+
 // One message that reached a control of the dialog.
 struct ControlEvent {
   int control;       // 1021, 1025 or 1027
@@ -91,7 +93,6 @@ bool RunExtract(const std::vector<unsigned char>& container, uint32_t count, con
 // Files and folders.
 std::string TempFolder();  // GetTempPathA without its trailing backslash
 bool MakeFolder(const std::string& path);
-void RemoveTree(const std::string& path);
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool ReadBytes(const std::string& path, std::vector<unsigned char>* bytes);
 bool PathExists(const std::string& path);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/support/machine.h"
+
 // g_is64BitOs from the native processor architecture, as WinMain sets it.
 void SetArchitectureAsWinMain();
 
@@ -17,11 +19,3 @@ REGSAM InstallerView();
 // Wine's version setting "winxp" (major version 5).
 bool SystemIsXp();
 
-// Deletes a key and everything beneath it in one view; true when it is gone.
-bool DeleteKeyTree(HKEY root, const char* path, REGSAM view);
-
-// Deletes a folder and everything in it; true when it is gone.
-bool DeleteFolderTree(const std::string& path);
-
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);

@@ -5,12 +5,8 @@
 
 #include <string>
 
+#include "tests/support/machine.h"
+
 // "C:\vantorel_<tag>_<process id>"; not created.
 std::string ScratchFolderPath(const char* tag);
 
-// Deletes the folder with its files and subfolders; true when nothing of
-// it is left (also when it never existed).
-bool RemoveTree(const std::string& path);
-
-bool IsFolder(const std::string& path);
-bool IsFile(const std::string& path);

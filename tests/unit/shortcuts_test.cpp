@@ -53,7 +53,7 @@ std::string ProgramsLink() {
 }
 
 bool RemovePath(const std::string& path) {
-  if (FolderExists(path)) return DeleteFolderTree(path);
+  if (FolderExists(path)) return RemoveTree(path);
   DeleteFileA(path.c_str());
   return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }

@@ -48,7 +48,7 @@ std::vector<BYTE> AccessListBytes(const std::string& path) {
 TEST_F(SharedDirectory, CreatesANewFolder) {
   std::string path = root_ + "\\Work";
   EXPECT_TRUE(CreateSharedDirectory(path.c_str()));
-  EXPECT_TRUE(IsFolder(path));
+  EXPECT_TRUE(FolderExists(path));
 }
 
 TEST_F(SharedDirectory, LeavesAnExistingFolderAlone) {
@@ -70,7 +70,7 @@ TEST_F(SharedDirectory, FailsWithoutItsParent) {
   SetLastError(0);
   EXPECT_FALSE(CreateSharedDirectory(path.c_str()));
   EXPECT_EQ((DWORD)ERROR_PATH_NOT_FOUND, GetLastError());
-  EXPECT_FALSE(IsFolder(path));
+  EXPECT_FALSE(FolderExists(path));
 }
 
 // S-1-5-32-545 and S-1-1-0.
