@@ -38,6 +38,7 @@
 #include "shell/messages.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -224,24 +225,6 @@ void Touch(const void* container) {
   volatile unsigned char sum = 0;
   const unsigned char* p = static_cast<const unsigned char*>(container);
   for (uint64_t i = 0; i < length; i += 4096) sum += p[i];
-}
-
-bool RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        DeleteFileA(path.c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  return RemoveDirectoryA(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Every file of the container is on disk with exactly its bytes.
@@ -499,7 +482,7 @@ int main(int argc, char** argv) {
   printf("Extraction: %s bytes in %u files (resource 109: %u files, 110: %u), %d runs of each way\n",
          Grouped(payload.bytes).c_str(), payload.files, PayloadCount(payload.program),
          PayloadCount(payload.work), runs);
-  printf("  %-34s %9s %9s %9s %9s %9s\n", "way (ms)", "median", "min", "max", "cpu", "MB/s");
+  printf("  %-34s %9s %9s %9s %9s %9s\n", "way (ms)", "median", "min", "max", "cpu", "MiB/s");
   PrintRow("page: worker thread -> page", samples[0], double(payload.bytes));
   PrintRow("inline: same extraction, no thread", samples[1], double(payload.bytes));
   PrintRow("nopage: same extraction, no page", samples[2], double(payload.bytes));

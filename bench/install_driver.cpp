@@ -24,6 +24,8 @@
 
 #include <string>
 
+#include "tests/support/machine.h"
+
 namespace {
 
 const char kPageCaption[] = "Установка приложения Vantorel";
@@ -128,13 +130,6 @@ int Drive() {
 
 // ------------------------------------------------------------ clean
 
-void DeleteTree(HKEY root, const char* parent, const char* name, REGSAM view) {
-  HKEY key;
-  if (RegOpenKeyExA(root, parent, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) return;
-  RegDeleteTreeA(key, name);
-  RegCloseKey(key);
-}
-
 std::string CommonFolder(int csidl) {
   char path[MAX_PATH] = "";
   SHGetFolderPathA(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path);
@@ -142,22 +137,16 @@ std::string CommonFolder(int csidl) {
 }
 
 int Clean() {
-  const REGSAM views[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-  const char* classes[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};
-  for (REGSAM view : views) {
-    DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "Vantorel", view);
-    for (const char* name : classes) {
-      DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Classes", name, view);
-      DeleteTree(HKEY_CURRENT_USER, "Software\\Classes", name, view);
+  const char* keys[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("the uninstall entry is still there");
+    for (const char* name : keys) {
+      DeleteKeyTree(HKEY_LOCAL_MACHINE, (std::string("Software\\Classes\\") + name).c_str(), view);
+      DeleteKeyTree(HKEY_CURRENT_USER, (std::string("Software\\Classes\\") + name).c_str(), view);
     }
   }
-  HKEY left;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &left) == ERROR_SUCCESS)
-    Fail("the uninstall entry is still there");
-  DeleteFileA((CommonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Vantorel.lnk").c_str());
-  std::string programs = CommonFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane";
-  DeleteFileA((programs + "\\Vantorel.lnk").c_str());
-  RemoveDirectoryA(programs.c_str());
+  RemoveTree(CommonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Vantorel.lnk");
+  RemoveTree(CommonFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane");
   return 0;
 }
 

@@ -49,7 +49,7 @@ def main():
 
     print(f"Whole install, {runs} runs of each, in rotating order (wall: process start to exit; "
           f"peak: max RSS of the wine process)")
-    header = f"  {'program':44} {'file MB':>8} {'wall s':>8} {'min':>7} {'max':>7} {'peak MB':>8} {'x floor':>8}"
+    header = f"  {'program':44} {'file MiB':>9} {'wall s':>8} {'min':>7} {'max':>7} {'peak MiB':>9} {'x floor':>8}"
     for _, label in peers:
         header += f" {'x ' + label:>16}"
     print(header)
@@ -58,8 +58,8 @@ def main():
             continue
         median, low, high = walls[name]
         peak = statistics.median(r for _, r in samples[name]) / 1024
-        row = (f"  {label:44} {sizes.get(name, 0) / 1048576:8.1f} {median / 1000:8.2f} {low / 1000:7.2f} "
-               f"{high / 1000:7.2f} {peak:8.1f} {median / floor:8.1f}")
+        row = (f"  {label:44} {sizes.get(name, 0) / 1048576:9.1f} {median / 1000:8.2f} {low / 1000:7.2f} "
+               f"{high / 1000:7.2f} {peak:9.1f} {median / floor:8.1f}")
         for peer, _ in peers:
             row += f" {median / walls[peer][0]:16.2f}" if peer in walls else f" {'-':>16}"
         print(row)
