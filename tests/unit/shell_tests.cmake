@@ -23,28 +23,21 @@ foreach(kind win64 win32 winxp)
                          PREFIXES ${kind} ENVIRONMENT VANTOREL_PREFIX_KIND=${kind})
 endforeach()
 
-# mode_page_test: the page made from the installer's own resources, so the
-# resource script is part of the exe.
-add_executable(mode_page_test
-  mode_page_test.cpp
-  dialog_template_test.cpp
-  ${CMAKE_SOURCE_DIR}/resources/installer.rc
-)
-add_dependencies(mode_page_test vantorel_payload)
-target_include_directories(mode_page_test PRIVATE ${CMAKE_BINARY_DIR}/payload ${CMAKE_SOURCE_DIR}/resources)
-target_link_libraries(mode_page_test PRIVATE vantorel_core GTest::gtest_main)
+# Tests of the pages, made from the installer's own resources (dialogs and
+# payload), so the resource script is part of each exe.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/installer.rc PROPERTIES
   OBJECT_DEPENDS "${VANTOREL_PAYLOAD_109};${VANTOREL_PAYLOAD_110};${CMAKE_SOURCE_DIR}/resources/manifest.xml")
+function(vantorel_add_page_test name)
+  add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/resources/installer.rc)
+  add_dependencies(${name} vantorel_payload)
+  target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/payload ${CMAKE_SOURCE_DIR}/resources)
+  target_link_libraries(${name} PRIVATE vantorel_core GTest::gtest_main)
+endfunction()
+
+# The mode page as it opens, and the three dialog templates.
+vantorel_add_page_test(mode_page_test mode_page_test.cpp dialog_template_test.cpp)
 vantorel_add_wine_test(NAME unit.mode_page COMMAND mode_page_test PREFIXES win64 win32)
 
-# progress_page_test: the progress page with the real worker on the
-# installer's own payload, so the resource script is part of the exe too.
-add_executable(progress_page_test
-  progress_page_test.cpp
-  scratch_folder.cpp
-  ${CMAKE_SOURCE_DIR}/resources/installer.rc
-)
-add_dependencies(progress_page_test vantorel_payload)
-target_include_directories(progress_page_test PRIVATE ${CMAKE_BINARY_DIR}/payload ${CMAKE_SOURCE_DIR}/resources)
-target_link_libraries(progress_page_test PRIVATE vantorel_core GTest::gtest_main)
+# The progress page with the real worker on the installer's own payload.
+vantorel_add_page_test(progress_page_test progress_page_test.cpp scratch_folder.cpp)
 vantorel_add_wine_test(NAME unit.progress_page COMMAND progress_page_test PREFIXES win64 win32)
