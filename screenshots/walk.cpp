@@ -44,7 +44,8 @@ void Picture(const char* name) {
 void Press(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, id, 0); }
 
 void Start() {
-  STARTUPINFOA startup = {sizeof(startup)};
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
   PROCESS_INFORMATION info;
   if (!CreateProcessA(g_installer.c_str(), NULL, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info)) {
     std::fprintf(stderr, "walk: cannot start %s\n", g_installer.c_str());
