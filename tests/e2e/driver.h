@@ -85,6 +85,10 @@ Process StartInstaller(const std::vector<std::string>& extraEnvironment = {}, co
 // ---------------------------------------------------------------- windows
 
 const DWORD kWaitMs = 15000;
+// A whole installation run: every per-mille step of the progress bar is a
+// round trip through the wineserver and a repaint, tens of seconds on a
+// loaded machine.
+const DWORD kRunMs = 180000;
 
 // Every page has this caption; a control that only that page has tells them apart.
 extern const char kPageCaption[];

@@ -27,9 +27,6 @@ namespace {
 
 const char kErrorCaption[] = "Ошибка";
 const DWORD kPollMs = 20;
-// A whole run writes a few files; under Wine a cross-thread message costs
-// up to a millisecond, so a run takes seconds, not minutes.
-const DWORD kRunMs = 60000;
 
 // The keys that a cleanup deletes whole: the file-type keys' tops.
 const char* const kFileTypeRoots[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};

@@ -379,7 +379,7 @@ void BackThenRun() {
   if (rect.left != kFirst.x || rect.top != kFirst.y)
     Fail("the progress page opened at %ld,%ld, expected %ld,%ld", rect.left, rect.top, kFirst.x, kFirst.y);
   Step("the Run ends by itself");
-  DWORD code = setup.WaitExit(kWaitMs);
+  DWORD code = setup.WaitExit(kRunMs);
   if (code != 0) Fail("the installer ended with exit code %lu", code);
   std::string runDir = temp + "\\Orvelstane\\Vantorel_Temp";
   ExpectApplicationReport(WaitApplicationReport(report), runDir, runDir);

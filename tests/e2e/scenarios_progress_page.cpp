@@ -49,7 +49,6 @@ const size_t kMaxPathChars = 259;
 // the shipped payload's two programs alone may take many seconds. A wait
 // ends as soon as its condition holds; the margin costs a passing run
 // nothing.
-const DWORD kRunMs = 180000;
 
 // ---------------------------------------------------------------- payloads
 
