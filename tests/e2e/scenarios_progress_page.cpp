@@ -43,12 +43,9 @@ const char kLaunchCaption[] = "Не удалось запустить Vantorel.e
 const char kTooLongText[] = "Слишком длинный путь к папке:";
 const size_t kMaxPathChars = 259;
 
-// Waits for what comes at the end of a run, or at a failure inside it.
-// A run is slow under Wine: every per-mille step of a file's bar is a
-// cross-thread message, and on a busy machine one costs milliseconds, so
-// the shipped payload's two programs alone may take many seconds. A wait
-// ends as soon as its condition holds; the margin costs a passing run
-// nothing.
+// Waits for what comes at the end of a run, or at a failure inside it, take
+// kRunMs (driver.h): a wait ends as soon as its condition holds, so the
+// margin costs a passing run nothing.
 
 // ---------------------------------------------------------------- payloads
 
