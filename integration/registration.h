@@ -14,4 +14,5 @@ bool RegisterInstallation();
 // at least 32 bytes.
 void FormatInstallDate(const SYSTEMTIME& date, char* out);
 
+// The uninstall entry under HKLM: written here, read back by the mode page.
 extern const char kUninstallKeyPath[];

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "integration/registration.h"
 #include "pages/pages.h"
 #include "payload/folder_room.h"
 #include "shell/path_text.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
 
 // The install folder found in the uninstall entry. The Install route puts
 // its default into g_installDir; after "< Назад" Repair and Remove must
@@ -26,7 +26,7 @@ char g_registeredInstallDir[MAX_PATH];
 bool ReadInstallLocation() {
   HKEY key;
   REGSAM access = KEY_READ | (g_is64BitOs ? KEY_WOW64_64KEY : 0);
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, access, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, access, &key) != ERROR_SUCCESS) return false;
   char text[MAX_PATH + 1];
   DWORD type = 0;
   DWORD bytes = MAX_PATH;

@@ -10,6 +10,7 @@
 
 #include "payload/container_format.h"
 #include "payload/directory.h"
+#include "payload/payload_limits.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
 
@@ -36,13 +37,6 @@ void Fail(bool* result, const char* text) {
 
 void SetBar(int id, uint32_t position) {
   SendDlgItemMessageA(g_progressDlg, id, PBM_SETPOS, position, 0);
-}
-
-// The length a folder text keeps once its trailing separators are cut.
-size_t FolderLength(const char* folder) {
-  size_t n = std::strlen(folder);
-  while (n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/')) --n;
-  return n;
 }
 
 void Record(const char* path) {
@@ -111,7 +105,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     // Checked before any folder of the entry is made.
     PathStripPathA(entry.sourcePath);
     if (CopyPath(path, targetFolder) != S_OK || AppendPath(path, entry.relativeDir) != S_OK ||
-        FolderLength(path) + 1 + std::strlen(entry.sourcePath) > MAX_PATH - 1) {
+        FolderTextLength(path) + 1 + std::strlen(entry.sourcePath) > MAX_PATH - 1) {
       Fail(&result, kPathTooLongText);
       break;
     }

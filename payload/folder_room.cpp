@@ -16,14 +16,8 @@ size_t LongestTailOf(int id) {
   return container ? PayloadLongestTail(container) : 0;
 }
 
-size_t TrimmedLength(const char* folder) {
-  size_t n = std::strlen(folder);
-  while (n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/')) --n;
-  return n;
-}
-
 bool FolderFits(HWND owner, const char* folder, size_t limit) {
-  if (TrimmedLength(folder) <= limit) return true;
+  if (FolderTextLength(folder) <= limit) return true;
   char message[MAX_PATH + 200];
   std::snprintf(message, sizeof(message), "Слишком длинный путь к папке:\n%s\nДопустимо не более %u символов",
                 folder, (unsigned)limit);

@@ -25,6 +25,10 @@ const size_t kShortestTargetChars = 2;
 // leading backslash, so this is strlen(relativeDir) + strlen(name).
 size_t PayloadEntryTail(const char* relativeDir, const char* fileName);
 
+// The length a folder text keeps once the folder normalisation has cut its
+// trailing separators (slashes or backslashes).
+size_t FolderTextLength(const char* folder);
+
 // The longest tail among a container's entries (0 for an empty container).
 size_t PayloadLongestTail(const void* container);
 
