@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <fstream>
-
 #include "pages/pages.h"
 #include "payload/directory.h"
 #include "payload/folder_room.h"
@@ -15,24 +13,6 @@
 namespace {
 
 const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
-
-// Reads the workpath file of the installation in g_installDir into
-// g_workDir, at most 259 characters; a file that cannot be opened leaves
-// g_workDir as it is.
-void ReadWorkpathFile() {
-  char name[MAX_PATH];
-  CopyPath(name, g_installDir);
-  AppendPath(name, "\\workpath");
-  std::ifstream file(name);
-  if (!file.is_open()) return;
-  file.seekg(0, std::ios::end);
-  std::streamoff length = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (length < 0) length = 0;
-  if (length > MAX_PATH - 1) length = MAX_PATH - 1;
-  file.read(g_workDir, length);
-  g_workDir[file.gcount()] = 0;
-}
 
 // Puts an environment variable's folder, followed by the maker's suffix,
 // into the buffer. A variable that is missing or too long would otherwise
@@ -50,7 +30,11 @@ void DefaultFolder(char* folder, const char* variable, int shellFolder) {
 void InitPage(HWND page) {
   g_wndPos.RestorePlacement(page);
   if (g_mode.repair) {
-    ReadWorkpathFile();
+    // A file that cannot be read leaves g_workDir as it is; a longer one
+    // gives its first 259 characters.
+    size_t storedBytes;
+    char text[MAX_PATH];
+    if (ReadWorkpathText(g_installDir, text, &storedBytes)) CopyPath(g_workDir, text);
     EnableWindow(GetDlgItem(page, 1015), FALSE);
     EnableWindow(GetDlgItem(page, 1014), FALSE);
   }

@@ -1,4 +1,5 @@
 #include "pages/pages.h"
+#include "pages/wizard.h"
 
 #include "shell/state.h"
 
@@ -13,6 +14,17 @@ bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
   }
   ShowWindow(page, SW_HIDE);
   ShowWindow(next, SW_SHOW);
+  return true;
+}
+
+bool OpenFirstPage(HWND ownerWindow) {
+  HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(102), ownerWindow, ModeDlgProc, 0);
+  if (!page) {
+    MessageBoxA(NULL, kPageOpenFailedText, kErrorCaption, MB_OK);
+    return false;
+  }
+  ShowWindow(page, SW_SHOW);
+  SetFocus(page);
   return true;
 }
 

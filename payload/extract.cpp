@@ -79,7 +79,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   bool result = true;
   // The record has 1000 places; a payload that needs more is refused before
   // anything is written, rather than recorded past the end.
-  if (count > uint32_t(kMaxExtractedFiles - g_extractedCount)) {
+  if (count > kMaxRecordedFiles - uint32_t(g_extractedCount)) {
     Fail(&result, kTooManyFilesText);
     return result;
   }

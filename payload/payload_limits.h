@@ -9,9 +9,15 @@
 
 #include "payload/container_format.h"
 
-const size_t kMaxPathChars = 259;
+// The path buffer: MAX_PATH bytes, the zero included.
+const size_t kPathTextBytes = 260;
+const size_t kMaxPathChars = kPathTextBytes - 1;
 
-// Files that one installation run can record (its list of written files).
+// A text field of a directory entry is joined into a path buffer whole.
+static_assert(kPayloadTextBytes == kPathTextBytes, "entry texts and path buffers agree");
+
+// Places in the record of written files of one installation run; the packer
+// refuses a payload with more files.
 const uint32_t kMaxRecordedFiles = 1000;
 // The progress bar of files takes a 16-bit upper bound.
 const uint32_t kMaxProgressFiles = 65535;

@@ -2,9 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cstring>
-#include <fstream>
-
 #include "integration/registration.h"
 #include "integration/shortcuts.h"
 #include "payload/container_format.h"
@@ -43,9 +40,11 @@ bool Extract() {
   SendDlgItemMessageA(g_progressDlg, 1021, PBM_SETSTEP, 1, 0);
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETSTEP, 1, 0);
-  if (uint64_t(programCount) + workCount > uint64_t(kMaxExtractedFiles)) return Fail(kTooManyFilesText);
+  if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
   if (!ExtractContainer(programContainer, programCount, g_installDir, 0, false)) return false;
-  WriteWorkpathFile();
+  // Not checked and not recorded: a run goes on without it, and a rollback
+  // leaves it.
+  WriteWorkpathFile(g_installDir, g_workDir);
   return ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true);
 }
 
@@ -61,16 +60,6 @@ void Integrate(bool* result) {
 }
 
 }  // namespace
-
-void WriteWorkpathFile() {
-  char name[MAX_PATH];
-  CopyPath(name, g_installDir);
-  AppendPath(name, "\\workpath");
-  char text[MAX_PATH];
-  MakeWorkpathText(g_installDir, g_workDir, text);
-  std::ofstream file(name, std::ios::out | std::ios::binary | std::ios::trunc);
-  file.write(text, std::strlen(text));
-}
 
 DWORD WINAPI InstallWorker(LPVOID) {
   g_workerRunning = true;

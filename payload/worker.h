@@ -6,7 +6,3 @@
 #include <windows.h>
 
 DWORD WINAPI InstallWorker(LPVOID);
-
-// Writes the workpath file for g_installDir and g_workDir. Not checked and
-// not recorded: a run goes on without it, and a rollback leaves it.
-void WriteWorkpathFile();

@@ -4,15 +4,35 @@
 //     begins, byte for byte, with the install folder's text ("." alone when
 //     both are equal; no backslash needs to follow the common part);
 //   - otherwise the work folder's full path.
-// Shared by the worker, which writes it, and the folder page, which reads it
-// back in Repair mode.
+// The one place that knows the file's name, where it lies, its text rule and
+// how it is written and read: the worker writes it, the folder page reads it
+// back in Repair mode, and the demo's application and uninstaller read it
+// too. Plain C stdio, no Windows headers, so the host tests build it as well.
 #pragma once
 
 #include <cstddef>
 
-// Writes the text for installDir/workDir into out (capacity 260 bytes).
+#include "payload/payload_limits.h"
+
+// The file's name, directly inside the install folder.
+extern const char kWorkpathFileName[];
+
+// Writes the text for installDir/workDir into out (kPathTextBytes bytes).
 void MakeWorkpathText(const char* installDir, const char* workDir, char* out);
 
-// Turns a text read from the file back into the work folder (capacity 260
-// bytes, cut at 259 characters). An empty text gives an empty result.
+// Turns a text read from the file back into the work folder (kPathTextBytes
+// bytes, cut at kMaxPathChars characters). An empty text gives an empty result.
 void ResolveWorkpathText(const char* installDir, const char* text, char* out);
+
+// "<installDir>\workpath" into out (kPathTextBytes bytes); false, with out
+// empty, when it would not fit.
+bool WorkpathFilePath(const char* installDir, char* out);
+
+// Creates or empties the file and writes the text for installDir/workDir.
+// False when it could not be written whole.
+bool WriteWorkpathFile(const char* installDir, const char* workDir);
+
+// Reads the file's text: at most kMaxPathChars bytes into text (terminated),
+// *storedBytes the file's whole length, which may be more than was read.
+// False, with text empty, when the file is missing or cannot be read.
+bool ReadWorkpathText(const char* installDir, char* text, size_t* storedBytes);

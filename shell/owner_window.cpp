@@ -3,8 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "pages/pages.h"
-#include "shell/state.h"
+#include "pages/wizard.h"
 
 const char kOwnerClassName[] = "Installer for Vantorel";
 const char kInstallerTitle[] = "Установка приложения Vantorel";
@@ -13,15 +12,9 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_CREATE: {
       setlocale(LC_ALL, ".ACP");
-      HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(102), window, ModeDlgProc, 0);
-      if (!page) {
-        // Without its first page the installer would sit invisible in its
-        // message loop; say so and let CreateWindowEx fail instead.
-        MessageBoxA(NULL, kPageOpenFailedText, kErrorCaption, MB_OK);
-        return -1;
-      }
-      ShowWindow(page, SW_SHOW);
-      SetFocus(page);
+      // Without its first page the installer would sit invisible in its
+      // message loop; the user has been told, and CreateWindowEx fails.
+      if (!OpenFirstPage(window)) return -1;
       return 0;
     }
     case WM_DESTROY:

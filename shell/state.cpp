@@ -16,5 +16,5 @@ std::atomic<bool> g_workerRunning(false);
 std::atomic<bool> g_cancelRequested(false);
 bool g_workerSucceeded;
 char g_errorText[kErrorTextBytes];
-char g_extractedFiles[kMaxExtractedFiles][MAX_PATH];
+char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
 int g_extractedCount;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "payload/payload_limits.h"
 #include "shell/wnd_pos.h"
 
 // Exactly one flag is set; a new choice replaces the whole value.
@@ -24,7 +25,6 @@ const InstallMode kModeRepair = {false, false, true, false};
 const InstallMode kModeUninstall = {false, false, false, true};
 
 const int kErrorTextBytes = 1000;
-const int kMaxExtractedFiles = 1000;
 
 extern InstallMode g_mode;
 extern bool g_wantDesktopLink;
@@ -48,7 +48,8 @@ extern std::atomic<bool> g_cancelRequested;
 // completion message (which is sent synchronously).
 extern bool g_workerSucceeded;
 extern char g_errorText[kErrorTextBytes];
-extern char g_extractedFiles[kMaxExtractedFiles][MAX_PATH];
+extern char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
 extern int g_extractedCount;
 
+static_assert(kPathTextBytes == MAX_PATH, "the shared path rules count MAX_PATH bytes");
 static_assert(sizeof(std::atomic<bool>) == 1, "the protocol flags are single bytes");

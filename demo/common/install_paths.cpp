@@ -76,23 +76,15 @@ bool EndsWithText(const char* text, const char* suffix) {
 bool ReadWorkFolder(const char* installDir, char* workDir, char* rawText) {
   workDir[0] = 0;
   if (rawText) rawText[0] = 0;
-  char path[kPathCapacity];
-  if (!JoinPath(path, installDir, "workpath")) return false;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  // One byte more than a valid text may have, to tell a long file from a full one.
-  char text[kPathCapacity + 1];
-  DWORD got = 0;
-  BOOL read = ReadFile(file, text, kPathCapacity, &got, NULL);
-  CloseHandle(file);
-  if (!read || got == 0 || got >= kPathCapacity) return false;
-  text[got] = 0;
+  char text[kPathCapacity];
+  size_t stored = 0;
+  if (!ReadWorkpathText(installDir, text, &stored)) return false;
+  if (stored == 0 || stored > kMaxPathChars) return false;
   // The installer writes no terminator; a zero inside would hide the rest.
-  if (std::strlen(text) != got) return false;
+  if (std::strlen(text) != stored) return false;
   // The shared rule cuts a result that does not fit; a cut folder is not ours.
-  if (text[0] == '.' && std::strlen(installDir) + got - 1 >= kPathCapacity) return false;
-  if (rawText) std::memcpy(rawText, text, got + 1);
+  if (text[0] == '.' && std::strlen(installDir) + stored - 1 >= kPathCapacity) return false;
+  if (rawText) std::memcpy(rawText, text, stored + 1);
   ResolveWorkpathText(installDir, text, workDir);
   return workDir[0] != 0;
 }

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 
-const size_t kPathCapacity = 260;  // MAX_PATH: 259 characters and the zero
+#include "payload/payload_limits.h"
+
+// The installer's path buffer: 259 characters and the zero.
+const size_t kPathCapacity = kPathTextBytes;
 
 // out = text. False, with out empty, when the text needs more than 259 chars.
 bool CopyPathText(char* out, const char* text);

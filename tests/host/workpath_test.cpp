@@ -9,7 +9,7 @@
 
 namespace {
 
-const size_t kTextBytes = 260;
+const size_t kTextBytes = kPathTextBytes;
 const char kSentinel = '\x5A';
 
 // Output buffers one byte larger than the 260 the callers have, filled

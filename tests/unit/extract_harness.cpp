@@ -274,7 +274,7 @@ void ResetExtractionState() {
       return ::testing::AssertionFailure() << "record " << i << " is \""
                                            << std::string(g_extractedFiles[i], strnlen(g_extractedFiles[i], MAX_PATH))
                                            << "\", expected \"" << paths[i] << "\"";
-  if (paths.size() < size_t(kMaxExtractedFiles))
+  if (paths.size() < size_t(kMaxRecordedFiles))
     for (int i = 0; i < MAX_PATH; ++i)
       if (g_extractedFiles[paths.size()][i] != '#')
         return ::testing::AssertionFailure() << "record " << paths.size() << " (past the count) was written";
