@@ -12,13 +12,7 @@ const char kNoDesktopText[] = "Невозможно определить пут�
 const char kDesktopLinkFailedText[] = "Невозможно создать ярлык на рабочем столе";
 const char kNoProgramsText[] = "Невозможно определить путь до панели быстрого запуска";
 const char kProgramsLinkFailedText[] = "Невозможно создать ярлык на панели быстрого запуска";
-
-void RecordLink(char* record, const wchar_t* linkPath) {
-  int bytes = 0;
-  char* text = WideToAnsi(linkPath, &bytes);
-  CopyPath(record, text);
-  delete[] text;
-}
+const char kUnspellablePathText[] = "Путь к ярлыку нельзя записать в кодировке системы";
 
 // Makes one shortcut below the special folder; false with the text of the
 // failing step. A folder so deep that the file name would be cut counts as
@@ -33,21 +27,27 @@ bool MakeLink(int folderId, bool inMakersFolder, const char* program, char* reco
   bool fits = true;
   if (inMakersFolder) {
     fits = AppendPathW(linkPath, L"\\Orvelstane") == S_OK;
-    if (fits) {
-      int bytes = 0;
-      char* folder = WideToAnsi(linkPath, &bytes);
-      // An existing folder is used as it is; one that could not be made
-      // shows up as a failed save below.
-      CreateSharedDirectory(folder);
-      delete[] folder;
-    }
+    // An existing folder is used as it is; one that could not be made (or
+    // whose name the ANSI code page cannot hold) shows up as a failed save
+    // below.
+    char folder[MAX_PATH];
+    int bytes = 0;
+    if (fits && WideToAnsi(linkPath, folder, &bytes)) CreateSharedDirectory(folder);
   }
   fits = fits && AppendPathW(linkPath, L"\\Vantorel.lnk") == S_OK;
+  // Converted before the save: the uninstall entry must be able to name
+  // every shortcut that is made, or the shortcut would outlive a removal.
+  char saved[MAX_PATH];
+  int bytes = 0;
+  if (fits && !WideToAnsi(linkPath, saved, &bytes)) {
+    CopyPath(g_errorText, kUnspellablePathText);
+    return false;
+  }
   if (!fits || FAILED(CreateShellLink(linkPath, program, g_installDir, program))) {
     CopyPath(g_errorText, linkFailedText);
     return false;
   }
-  RecordLink(record, linkPath);
+  CopyPath(record, saved);
   return true;
 }
 
@@ -92,12 +92,18 @@ HRESULT CreateShellLink(const wchar_t* linkPath, const char* target, const char*
   return status;
 }
 
-char* WideToAnsi(const wchar_t* text, int* bytes) {
-  *bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, NULL, 0, NULL, NULL);
-  // A failed size query gives 0; the text still needs room for its
-  // terminator, or writing it would run past the allocation.
-  char* result = new char[*bytes > 0 ? *bytes : 1];
-  result[0] = 0;
-  *bytes = *bytes > 0 ? WideCharToMultiByte(CP_ACP, 0, text, -1, result, *bytes, NULL, NULL) : 0;
-  return result;
+bool WideToAnsi(const wchar_t* text, char* out, int* bytes) {
+  out[0] = 0;
+  // No allocation: a path that does not fit MAX_PATH bytes in the ANSI code
+  // page fails here (ERROR_INSUFFICIENT_BUFFER) instead of being cut. A
+  // letter the code page lacks would turn into '?', a path to another
+  // file, so that fails too.
+  BOOL replaced = FALSE;
+  *bytes = text ? WideCharToMultiByte(CP_ACP, 0, text, -1, out, MAX_PATH, NULL, &replaced) : 0;
+  if (*bytes == 0 || replaced) {
+    out[0] = 0;
+    *bytes = 0;
+    return false;
+  }
+  return true;
 }

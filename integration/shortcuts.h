@@ -15,7 +15,8 @@ bool CreateShortcuts();
 HRESULT CreateShellLink(const wchar_t* linkPath, const char* target, const char* workingFolder,
                         const char* iconFile);
 
-// A new[]-allocated ANSI copy of text (the caller delete[]s it); bytes gets
-// the bytes written, terminator included, or 0 (and an empty text) when the
-// conversion fails.
-char* WideToAnsi(const wchar_t* text, int* bytes);
+// Converts text to the ANSI code page into out, a buffer of MAX_PATH bytes.
+// bytes gets the bytes written, terminator included. False, with out empty
+// and bytes 0, when there is no text, it does not fit, or it holds a letter
+// the code page cannot spell.
+bool WideToAnsi(const wchar_t* text, char* out, int* bytes);

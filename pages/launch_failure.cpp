@@ -1,5 +1,7 @@
 #include "pages/pages.h"
 
+#include <strsafe.h>
+
 #include "shell/path_text.h"
 
 const char* LaunchFailureText(UINT result) {
@@ -14,15 +16,19 @@ const char* LaunchFailureText(UINT result) {
   return "The system is out of memory or resources.";
 }
 
-void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption) {
+bool QuotedProgramCommand(const char* folder, const char* programName, char* command) {
   char path[MAX_PATH];
-  UINT result = ERROR_FILE_NOT_FOUND;
-  if (CopyPath(path, folder) == S_OK && AppendPath(path, programName) == S_OK) {
-    char command[MAX_PATH + 2];
-    command[0] = '"';
-    lstrcpyA(command + 1, path);
-    lstrcatA(command, "\"");
-    result = WinExec(command, SW_SHOW);
+  // A cut path would start some other program: refused, never cut.
+  if (CopyPath(path, folder) != S_OK || AppendPath(path, programName) != S_OK) {
+    command[0] = 0;
+    return false;
   }
+  return StringCchPrintfA(command, kProgramCommandBytes, "\"%s\"", path) == S_OK;
+}
+
+void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption) {
+  char command[kProgramCommandBytes];
+  UINT result = ERROR_FILE_NOT_FOUND;
+  if (QuotedProgramCommand(folder, programName, command)) result = WinExec(command, SW_SHOW);
   if (result <= 31) MessageBoxA(page, LaunchFailureText(result), failureCaption, MB_OK);
 }

@@ -1,11 +1,10 @@
 #include "payload/directory.h"
 
+#include <strsafe.h>
+
 #include "shell/path_text.h"
 
 namespace {
-
-// Room for the longest path and the longest reason after it.
-const int kMessageBytes = MAX_PATH + 64;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -27,11 +26,30 @@ const char* ReasonFor(DWORD error) {
 
 }  // namespace
 
+void FolderFailureText(const char* folder, DWORD error, char* message) {
+  // Cut, never overrun: the room is proved by the sizes, and a longer folder
+  // (no caller has one) still stays inside the buffer.
+  message[0] = 0;
+  StringCchCopyA(message, kFolderFailureBytes, folder);
+  StringCchCatA(message, kFolderFailureBytes, ReasonFor(error));
+}
+
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
   int n = lstrlenA(path);
   while (n > 0 && IsSeparator(path[n - 1])) path[--n] = 0;
+  // The working copy has the caller's MAX_PATH bytes; a text that is longer
+  // is not a path this installer can make.
+  if (n > MAX_PATH - 1) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    if (owner) {
+      char message[kFolderFailureBytes];
+      FolderFailureText(path, ERROR_FILENAME_EXCED_RANGE, message);
+      MessageBoxA(owner, message, "Ошибка", MB_OK);
+    }
+    return false;
+  }
 
-  char working[kMessageBytes];
+  char working[MAX_PATH];
   int length = 0;
   bool separatorSeen = false;
   for (int i = 0; i < n; ++i) {
@@ -54,8 +72,9 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return true;
   if (owner) {
-    lstrcatA(working, ReasonFor(error));
-    MessageBoxA(owner, working, "Ошибка", MB_OK);
+    char message[kFolderFailureBytes];
+    FolderFailureText(working, error, message);
+    MessageBoxA(owner, message, "Ошибка", MB_OK);
   }
   return false;
 }

@@ -11,6 +11,12 @@
 // shared: every folder is made by CreateSharedDirectory.
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared);
 
+// The failure message: the folder followed by the reason for error, in a
+// buffer of kFolderFailureBytes (room for the longest path and the longest
+// reason; a longer folder is cut, never written past the buffer).
+const int kFolderFailureBytes = MAX_PATH + 64;
+void FolderFailureText(const char* folder, DWORD error, char* message);
+
 // Creates one folder and grants the local Users group full access to it,
 // inherited by all that is later created beneath. False when the folder
 // existed or could not be made or opened; the last error says why. An

@@ -9,6 +9,7 @@ add_executable(shell_test
   version_test.cpp
   wnd_pos_test.cpp
   state_test.cpp
+  bounded_text_test.cpp
 )
 target_link_libraries(shell_test PRIVATE vantorel_core GTest::gtest_main)
 

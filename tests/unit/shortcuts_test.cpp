@@ -503,33 +503,39 @@ TEST_F(ShortcutsTest, TooDeepSpecialFolderGivesNoCutShortcut) {
 }
 
 struct ConversionCase {
-  const wchar_t* wide;
+  const char* label;
+  std::wstring wide;
+  bool null;
   const char* ansi;
   int bytes;
 };
 
 // Code page 1251 (the prefix's ANSI code page): one byte per letter, and the
-// count includes the terminator. A text that cannot be converted (none at
-// all) gives an empty text and 0. That the allocation then still holds the
-// terminator cannot be seen here: this runtime's operator new[] rounds a
-// request for 0 bytes up to 1 by itself.
-const ConversionCase kConversionCases[] = {
-    {L"Ярлык на рабочем столе", "Ярлык на рабочем столе", 23},
-    {L"C:\\users\\Public\\Desktop\\Vantorel.lnk", "C:\\users\\Public\\Desktop\\Vantorel.lnk", 37},
-    {L"", "", 1},
-    {NULL, "", 0},
-};
-
-TEST(WideToAnsi, ConvertsToTheAnsiCodePageCountingTheTerminator) {
+// count includes the terminator. The output is a MAX_PATH buffer: 259
+// letters fit, 260 do not, and a failure leaves an empty text and 0.
+TEST(WideToAnsi, ConvertsIntoAFixedBufferOrFailsWithAnEmptyText) {
   ASSERT_EQ(1251u, GetACP());
-  for (const ConversionCase& c : kConversionCases) {
-    SCOPED_TRACE(c.ansi);
+  const std::string longest(MAX_PATH - 1, 'x');
+  const ConversionCase cases[] = {
+      {"Cyrillic", L"Ярлык на рабочем столе", false, "Ярлык на рабочем столе", 23},
+      {"path", L"C:\\users\\Public\\Desktop\\Vantorel.lnk", false, "C:\\users\\Public\\Desktop\\Vantorel.lnk", 37},
+      {"empty", L"", false, "", 1},
+      {"no text", L"", true, "", 0},
+      {"259 letters, the most that fit", std::wstring(MAX_PATH - 1, L'x'), false, longest.c_str(), MAX_PATH},
+      {"260 letters", std::wstring(MAX_PATH, L'x'), false, "", 0},
+      {"far too long", std::wstring(4 * MAX_PATH, L'x'), false, "", 0},
+      {"a letter 1251 lacks", L"C:\\\x4E2D\\Vantorel.lnk", false, "", 0},
+  };
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    // A sentinel beyond the MAX_PATH bytes catches a write past the buffer.
+    char out[MAX_PATH + 16];
+    memset(out, '#', sizeof(out));
     int bytes = -1;
-    char* text = WideToAnsi(c.wide, &bytes);
-    ASSERT_TRUE(text != NULL);
+    EXPECT_EQ(c.bytes > 0, WideToAnsi(c.null ? NULL : c.wide.c_str(), out, &bytes));
     EXPECT_EQ(c.bytes, bytes);
-    EXPECT_STREQ(c.ansi, text);
-    delete[] text;
+    EXPECT_STREQ(c.ansi, out);
+    for (size_t i = MAX_PATH; i < sizeof(out); ++i) ASSERT_EQ('#', out[i]) << "written past the buffer at " << i;
   }
 }
 
