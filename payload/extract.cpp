@@ -11,6 +11,7 @@
 #include "payload/container_format.h"
 #include "payload/directory.h"
 #include "payload/payload_limits.h"
+#include "payload/test_hold.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
 
@@ -44,9 +45,10 @@ void Record(const char* path) {
   ++g_extractedCount;
 }
 
-// Copies one file's data to the open stream piece by piece. False when the
-// user cancelled or a write failed (then *result and the text say which).
-void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, bool* result) {
+// Copies one file's data to the open stream piece by piece; runIndex is the
+// file's place in the whole run. On a cancel or a failed write *result is
+// false and the text says which.
+void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint32_t runIndex, bool* result) {
   uint32_t divisor = uint32_t(size / 1000);
   uint64_t written = 0;
   uint32_t lastPosition = 0;
@@ -63,6 +65,7 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, bool
       Fail(result, kWriteFailedText);
       return;
     }
+    if (written == 0) HoldForTest(runIndex);
     written += piece;
     if (size - written < piece) piece = uint32_t(size - written);
     uint32_t position = divisor == 0 ? 1000 : uint32_t(written / divisor);
@@ -126,7 +129,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kFileFailedText);
       break;
     }
-    CopyData(out, cursor, entry.size, &result);
+    CopyData(out, cursor, entry.size, uint32_t(progressBase) + i, &result);
     cursor += entry.size;
     out.close();
     // A close that fails lost the buffered tail of the file: as bad as a

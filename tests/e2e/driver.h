@@ -153,6 +153,38 @@ void ExpectFocus(const Process& process, HWND dialog, int id);
 // Waits until the button is checked (a posted click takes its turn).
 void WaitChecked(HWND dialog, int id, DWORD timeoutMs = kWaitMs);
 
+// ---------------------------------------------------------------- test hold
+
+// The test variants of the installer (never the shipped one) hold their run
+// right after the first 128-byte piece of a chosen file, until released, so
+// a scenario acts while the run is in its middle rather than racing it:
+//
+//   TestHold hold;
+//   Process setup = StartInstaller({TestHold::At(3)}, variant);
+//   ... hold.WaitHeld(setup); act; hold.Release(); judge ...
+//
+// A TestHold made before the installer starts resets both events, so a
+// stale one cannot pass for this run; going away, it releases the run.
+class TestHold {
+ public:
+  TestHold();
+  TestHold(const TestHold&) = delete;
+  TestHold& operator=(const TestHold&) = delete;
+  ~TestHold();
+
+  // The environment entry that holds the run at its file fileIndex
+  // (0-based, counting the program files and then the work data).
+  static std::string At(int fileIndex);
+  // Waits until the run is held; fails when the process ends first.
+  void WaitHeld(const Process& process, DWORD timeoutMs = kRunMs);
+  // Lets the run go on.
+  void Release();
+
+ private:
+  HANDLE held_ = NULL;
+  HANDLE release_ = NULL;
+};
+
 // ---------------------------------------------------------------- machine state
 
 // Whether the driver's system is 64-bit (the driver is a 32-bit program).

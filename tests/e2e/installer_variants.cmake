@@ -1,8 +1,10 @@
 # Test variants of the installer: the same program as the target
-# VantorelSetup (shell/main.cpp and resources/installer.rc, linked to
-# vantorel_core), carrying a payload packed from other folders. Scenarios
-# need payloads that the shipped one cannot give: one large enough that a
-# run lasts for seconds, one without the application.
+# VantorelSetup (shell/main.cpp and resources/installer.rc), carrying a
+# payload packed from the folders given. Scenarios need payloads that the
+# shipped one cannot give (a large one, one without the application), and
+# every variant is linked to vantorel_core_test_hold:
+# a scenario can hold its run at a chosen file (payload/test_hold.h,
+# driver.h's TestHold) and act while the run is in its middle.
 #
 #   vantorel_add_installer_variant(<target>
 #       APP_DIR <folder>          the program files (resource 109)
@@ -117,7 +119,7 @@ function(vantorel_add_installer_variant target)
 
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/shell/main.cpp ${rc_copy})
   add_dependencies(${target} ${target}_payload)
-  target_link_libraries(${target} PRIVATE vantorel_core)
+  target_link_libraries(${target} PRIVATE vantorel_core_test_hold)
   target_link_options(${target} PRIVATE -mwindows -Wl,--subsystem,windows:5.01)
   target_include_directories(${target} BEFORE PRIVATE ${payload_dir} ${CMAKE_SOURCE_DIR}/resources)
 endfunction()

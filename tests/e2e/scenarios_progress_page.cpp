@@ -12,10 +12,15 @@
 // itself (VANTOREL_APP_EXIT).
 //
 // Three installers: the one under test with the shipped payload, and two
-// variants built from the same sources with other payloads (see
+// test variants built from the same sources with other payloads (see
 // installer_variants.cmake): "large" adds 20 MB of data after Vantorel.exe,
-// so that a run lasts long enough to act on the page while it works;
-// "no_app" lacks Vantorel.exe.
+// "no_app" lacks Vantorel.exe. A scenario that acts while the worker runs
+// holds the variant's run at a file of the data (TestHold, driver.h): a
+// run takes well under a second, too short to race.
+//
+// The test prefixes may have Wine's window theme switched off for speed;
+// the plain run below switches it on for its installer (WindowThemeOn), so
+// one run is drawn the way users see it.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -343,22 +348,30 @@ void WaitText(HWND dialog, int id, const char* expected, DWORD timeoutMs = kWait
   }
 }
 
-// Waits until label 1025 names a file of the large payload's data: the run
-// is then inside the long part of container 109, with seconds to go.
-HWND WaitLargeExtraction(const Process& setup, const Run& run) {
+// The run's file at which the scenarios below hold the large variant: one
+// of its data chunks (Vantorel.exe is file 0), with files written before
+// it and after it.
+const int kHeldFile = 3;
+
+// Waits until the large variant's run is held at kHeldFile, in its data;
+// returns the progress page.
+HWND WaitHeldInLargeData(const Process& setup, const Run& run, TestHold& hold) {
   Step("wait for the progress page");
   HWND page = WaitPage(setup, kProgressPage);
-  Step("wait until the run writes the large data");
+  hold.WaitHeld(setup);
+  Step("the held run shows a file of the large data");
+  // The page is brought up to date before the run holds.
   std::string data = run.target + "\\data\\";
-  DWORD start = GetTickCount();
-  for (;;) {
-    std::string label = Text(page, 1025);
-    if (_strnicmp(label.c_str(), data.c_str(), data.size()) == 0) return page;
-    if (!setup.Running()) Fail("the installer ended before it wrote the large data");
-    if (GetTickCount() - start > kRunMs)
-      Fail("label 1025 reads \"%s\", expected a file beneath %s", label.c_str(), data.c_str());
-    Sleep(20);
-  }
+  std::string label = Text(page, 1025);
+  if (_strnicmp(label.c_str(), data.c_str(), data.size()) != 0)
+    Fail("label 1025 reads \"%s\" while held, expected a file beneath %s", label.c_str(), data.c_str());
+  return page;
+}
+
+std::vector<std::string> HeldRunEnvironment(const Run& run) {
+  std::vector<std::string> environment = RunEnvironment(run);
+  environment.push_back(TestHold::At(kHeldFile));
+  return environment;
 }
 
 HWND AskCancel(const Process& setup, HWND page) {
@@ -374,10 +387,33 @@ HWND AskCancel(const Process& setup, HWND page) {
 
 // ---------------------------------------------------------------- scenarios
 
+// Wine's window theme on (its default) for the installers this scenario
+// starts, put back as it was when the scenario ends. uxtheme reads the
+// setting as a program starts, so the driver's own windows keep theirs.
+void WindowThemeOn() {
+  static const char kThemeKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
+  Step("switch Wine's window theme on");
+  std::string saved;
+  bool had = RegReadText(HKEY_CURRENT_USER, kThemeKey, "ThemeActive", &saved, 0);
+  Defer([had, saved] {
+    if (had) {
+      RegWriteText(HKEY_CURRENT_USER, kThemeKey, "ThemeActive", saved, 0);
+      return;
+    }
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kThemeKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, "ThemeActive");
+    RegCloseKey(key);
+  });
+  RegWriteText(HKEY_CURRENT_USER, kThemeKey, "ThemeActive", "1", 0);
+}
+
 // TEMP has a space, as "C:\Documents and Settings\..." has: the path of
-// the application that the page starts must be quoted.
+// the application that the page starts must be quoted. With the window
+// theme on: a whole run drawn as users see it.
 void RunWritesTempFolderAndStartsApp() {
   RequireNothingRegistered();
+  WindowThemeOn();
   Run run = PrepareRun("vantorel-e2e-run");
   Payload payload = ShippedPayload();
   // Where an unquoted command line would lead: "...\Temp Folder\..." is
@@ -530,27 +566,31 @@ void RefusesFolderTooLongForPayload() {
   }
 }
 
-// The large variant: the page while the worker runs, the cancel question,
-// the pause it holds while open, and an answer No that changes nothing.
+// The large variant, held in its data: the page while the worker runs, the
+// cancel question, the pause it holds while open, and an answer No that
+// changes nothing.
 void CancelAnsweredNo() {
   RequireNothingRegistered();
   Run run = PrepareRun("vantorel-e2e-cancel-no");
   Payload payload = LargePayload();
-  Process setup = StartInstaller(RunEnvironment(run), payload.installer);
+  TestHold hold;
+  Process setup = StartInstaller(HeldRunEnvironment(run), payload.installer);
   ChooseRun(setup);
-  HWND page = WaitLargeExtraction(setup, run);
+  HWND page = WaitHeldInLargeData(setup, run, hold);
   Step("the page while the run works");
   ExpectText(page, 1028, "Отмена");
   ExpectChecked(page, 1022, true);
   ExpectEnabled(page, 1022, false);
 
   HWND box = AskCancel(setup, page);
-  Step("the run stands still while the question is open");
-  // A piece already under way, and the stream's flush after it, may land.
-  Sleep(1500);
+  // Released with the question open, the run goes straight into its pause:
+  // nothing lies between the hold and the pause check. A run not paused
+  // would finish the 20 MB within the second watched below.
   std::string label = Text(page, 1025);
   std::vector<FoundFile> before = FilesBeneath(run.target);
-  Sleep(3000);
+  hold.Release();
+  Step("the run stands still while the question is open");
+  Sleep(2000);
   std::vector<FoundFile> after = FilesBeneath(run.target);
   bool same = before.size() == after.size() && Text(page, 1025) == label;
   for (size_t i = 0; same && i < before.size(); ++i)
@@ -577,13 +617,17 @@ void CancelAnsweredNo() {
 void CancelAnsweredYes() {
   Run run = PrepareRun("vantorel-e2e-cancel-yes");
   Payload payload = LargePayload();
-  Process setup = StartInstaller(RunEnvironment(run), payload.installer);
+  TestHold hold;
+  Process setup = StartInstaller(HeldRunEnvironment(run), payload.installer);
   ChooseRun(setup);
-  HWND page = WaitLargeExtraction(setup, run);
+  HWND page = WaitHeldInLargeData(setup, run, hold);
   HWND box = AskCancel(setup, page);
-  // Something was written, or the rollback below would prove nothing.
+  // Files before the held one are written, or the rollback below would
+  // prove nothing.
   std::vector<FoundFile> written = FilesBeneath(run.target);
-  if (written.empty()) Fail("nothing is written beneath %s when the question opens", run.target.c_str());
+  if (written.size() < size_t(kHeldFile))
+    Fail("only %s is written beneath %s when the question opens", Names(written).c_str(), run.target.c_str());
+  hold.Release();
   Step("answer Yes");
   PressMessageBoxButton(box, IDYES);
   WaitHidden(box, "the cancel question");
@@ -696,14 +740,15 @@ void AppCannotBeStarted() {
   ExpectExit0(setup, "the launch failure message");
 }
 
-// WM_CLOSE reaching the page mid-run ends the process at once: no
-// question, no cancellation, no rollback.
+// WM_CLOSE reaching the page mid-run (held in the large data) ends the
+// process at once: no question, no cancellation, no rollback.
 void CloseWhileWorking() {
   Run run = PrepareRun("vantorel-e2e-close");
   Payload payload = LargePayload();
-  Process setup = StartInstaller(RunEnvironment(run), payload.installer);
+  TestHold hold;
+  Process setup = StartInstaller(HeldRunEnvironment(run), payload.installer);
   ChooseRun(setup);
-  HWND page = WaitLargeExtraction(setup, run);
+  HWND page = WaitHeldInLargeData(setup, run, hold);
   Step("post WM_CLOSE to the progress page");
   Close(page);
   ExpectExit0(setup, "WM_CLOSE to the working page");
@@ -719,20 +764,24 @@ void CloseWhileWorking() {
   ExpectAppNotStarted(run);
 }
 
-// Escape reaches the page as IDCANCEL, which must neither ask nor close.
+// Escape reaches the page as IDCANCEL, which must neither ask nor close;
+// pressed while the run is held in the large data.
 void EscapeDoesNothing() {
   Run run = PrepareRun("vantorel-e2e-escape");
   Payload payload = LargePayload();
-  Process setup = StartInstaller(RunEnvironment(run), payload.installer);
+  TestHold hold;
+  Process setup = StartInstaller(HeldRunEnvironment(run), payload.installer);
   ChooseRun(setup);
-  HWND page = WaitLargeExtraction(setup, run);
+  HWND page = WaitHeldInLargeData(setup, run, hold);
   WaitFocus(setup, page, 1028);
   Step("press Escape");
   PressKey(setup, VK_ESCAPE);
+  // Nothing is to come of the key; a question would show within this.
   Sleep(1000);
   Step("the page after Escape");
   if (FindMessageBox(setup, kQuestionCaption)) Fail("Escape asked the cancel question");
   if (!setup.Running() || FindPage(setup, kProgressPage) != page) Fail("the page is gone after Escape");
+  hold.Release();
   ExpectExit0(setup, "the run after Escape", kRunMs);
   ExpectAppStarted(run, run.target);
   ExpectPayloadLanded(payload, run.target);

@@ -1,0 +1,22 @@
+// A seam for the end-to-end tests: a test build of the installer (compiled
+// with VANTOREL_TEST_HOLD) can be held at a chosen file, so that a scenario
+// acts on the page while the run is really in its middle instead of racing
+// a run that takes half a second. The shipped build compiles it to nothing.
+//
+// With VANTOREL_TEST_HOLD_AT=<n> in the environment, the extraction calls
+// HoldForTest right after the first piece of the run's file n (0-based,
+// counted across both containers): it sets the manual-reset event
+// "Local\VantorelTestHeld" and waits for "Local\VantorelTestRelease".
+#pragma once
+
+#include <cstdint>
+
+#ifdef VANTOREL_TEST_HOLD
+const char kTestHoldVariable[] = "VANTOREL_TEST_HOLD_AT";
+const char kTestHeldEvent[] = "Local\\VantorelTestHeld";
+const char kTestReleaseEvent[] = "Local\\VantorelTestRelease";
+
+void HoldForTest(uint32_t runFileIndex);
+#else
+inline void HoldForTest(uint32_t) {}
+#endif

@@ -1,0 +1,42 @@
+// The driver's side of the test variants' hold (payload/test_hold.h).
+#include "tests/e2e/driver.h"
+
+namespace {
+
+// The names the installer's test build uses; the shipped build has none.
+const char kHeldEvent[] = "Local\\VantorelTestHeld";
+const char kReleaseEvent[] = "Local\\VantorelTestRelease";
+
+HANDLE ResetEventNamed(const char* name) {
+  HANDLE event = CreateEventA(NULL, TRUE, FALSE, name);
+  if (!event) Fail("cannot create the event %s (error %lu)", name, GetLastError());
+  ResetEvent(event);
+  return event;
+}
+
+}  // namespace
+
+TestHold::TestHold() : held_(ResetEventNamed(kHeldEvent)), release_(ResetEventNamed(kReleaseEvent)) {}
+
+TestHold::~TestHold() {
+  SetEvent(release_);
+  CloseHandle(held_);
+  CloseHandle(release_);
+}
+
+std::string TestHold::At(int fileIndex) { return Format("VANTOREL_TEST_HOLD_AT=%d", fileIndex); }
+
+void TestHold::WaitHeld(const Process& process, DWORD timeoutMs) {
+  Step("wait until the run is held");
+  HANDLE handles[] = {held_, process.handle()};
+  DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
+  if (waited == WAIT_OBJECT_0) return;
+  if (waited == WAIT_OBJECT_0 + 1) Fail("the installer ended before its run was held");
+  Fail("the run was not held within %lu ms; the installer's windows: %s", timeoutMs,
+       DescribeWindows(process).c_str());
+}
+
+void TestHold::Release() {
+  Step("release the run");
+  SetEvent(release_);
+}
