@@ -9,7 +9,64 @@
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
 
-void RestrictDllSearch() {
+// Neither program imports these, but the system DLLs they do import (user32,
+// comctl32, shell32, ole32, advapi32) load them by name, some only on a
+// later call, and without SetDefaultDllDirectories such a load looks in the
+// exe's folder first. A module that is loaded already is found by its name
+// without any search. Not listed: the KnownDLLs (kernel32, user32, gdi32,
+// advapi32, shell32, shlwapi, ole32, oleaut32, msvcrt, rpcrt4, comdlg32 and
+// the like), which the system always takes from its own folder. A DLL that a
+// system lacks (dwmapi on XP, cryptbase before 7) is skipped.
+const char* const kPreloadedSystemDlls[] = {
+    "version.dll",       // file version queries of shell32 and comctl32 (icons, the folder browser)
+    "cryptbase.dll",     // advapi32's random numbers and encryption on 7, loaded at the first use
+    "sspicli.dll",       // advapi32's logon and security support on 7, loaded on demand
+    "profapi.dll",       // userenv's profile paths on 7
+    "userenv.dll",       // shell32's folder queries (SHGetFolderPath) and the user's profile
+    "ntmarta.dll",       // advapi32's access list calls (GetSecurityInfo, SetEntriesInAcl, SetSecurityInfo)
+    "msimg32.dll",       // painting helpers uxtheme and comctl32 use
+    "dwmapi.dll",        // window frames and composition, loaded by uxtheme and user32 from Vista on
+    "uxtheme.dll",       // visual styles: user32 and comctl32 load it for every themed window
+    "comctl32.dll",      // the common controls (message boxes, the folder browser, the progress bar)
+    "oleacc.dll",        // accessibility: user32 and comctl32 load it when an assistive tool asks
+    "msctf.dll",         // text services, loaded by user32 and imm32 for the first input window
+    "setupapi.dll",      // shell32's device and drive icons
+    "apphelp.dll",       // the compatibility shims that kernel32 and shell32 consult on a program start
+    "propsys.dll",       // shell32's property system from Vista on (shell links, the folder browser)
+    "clbcatq.dll",       // ole32's class catalogue, read on every CoCreateInstance
+    "linkinfo.dll",      // shell32's shell link object, when it saves a link's target
+    "ntshrui.dll",       // shell32's sharing overlay, loaded when the folder browser shows folders
+    "windowscodecs.dll", // icons in the folder browser
+    "explorerframe.dll", // the folder browser's frame from Vista on
+    "browseui.dll",      // the folder browser on XP
+    "shdocvw.dll",       // the shell's views on XP, loaded by the folder browser
+    NULL,
+};
+
+namespace {
+
+void PreloadSystemDlls() {
+  char folder[MAX_PATH];
+  UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  // No error box for a DLL this system does not have.
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  for (int i = 0; kPreloadedSystemDlls[i]; ++i) {
+    char path[MAX_PATH];
+    if (CopyPath(path, folder) != S_OK || AppendPath(path, "\\") != S_OK ||
+        AppendPath(path, kPreloadedSystemDlls[i]) != S_OK)
+      continue;
+    // Altered search path: the DLL's own imports are looked for in its
+    // folder, the system folder, instead of the exe's. Loaded for the life
+    // of the process; that is the point.
+    LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  SetErrorMode(oldMode);
+}
+
+}  // namespace
+
+void RestrictDllSearch(bool allowDefaultDirectories) {
   // Both functions are looked up by name: XP before SP1 has neither, and the
   // exe must still start there.
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
@@ -17,11 +74,13 @@ void RestrictDllSearch() {
   typedef BOOL(WINAPI * SetDllDirectoryWFn)(LPCWSTR);
   SetDefaultDllDirectoriesFn setDefault =
       (SetDefaultDllDirectoriesFn)(void*)GetProcAddress(kernel, "SetDefaultDllDirectories");
-  if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
-  // Without it, at least take the application's folder's successor, the
-  // current folder, out of the search.
+  if (allowDefaultDirectories && setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  // Without it: the current folder out of the search, and every DLL that
+  // would be searched for by name loaded from the system folder first. The
+  // exe's own folder cannot be taken out of the search any other way.
   SetDllDirectoryWFn setDirectory = (SetDllDirectoryWFn)(void*)GetProcAddress(kernel, "SetDllDirectoryW");
   if (setDirectory) setDirectory(L"");
+  PreloadSystemDlls();
 }
 
 bool RegisterProgressBarClass() {

@@ -12,10 +12,18 @@ bool IsKeyForDialogManager(const MSG& msg) {
          (msg.wParam == VK_TAB || msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
 }
 
+// A test build (never the shipped exe) takes the way of systems without
+// SetDefaultDllDirectories, so that Wine, which always has it, can show it.
+#ifdef VANTOREL_TEST_PRELOAD_ONLY
+const bool kAllowDefaultDllDirectories = false;
+#else
+const bool kAllowDefaultDllDirectories = true;
+#endif
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  RestrictDllSearch();
+  RestrictDllSearch(kAllowDefaultDllDirectories);
 
   // A 32-bit process on 64-bit Windows sees x86 from GetSystemInfo; only
   // GetNativeSystemInfo tells the truth, and XP before SP1 lacks it.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Shows that the uninstaller's copy in the temporary folder goes at the next
-# restart: Wine carries out PendingFileRenameOperations when a new session
+# Shows that the uninstaller's copy, and the folder of its own below the
+# temporary folder that it ran from, go at the next restart: Wine carries out PendingFileRenameOperations when a new session
 # of the prefix starts, which is as close to a restart as a prefix has.
 #   restart_deletes_worker_copy.sh <wine-run.sh> <demo_uninstaller_test.exe> <Uninstall.exe>
 # Runs in the prefix named by WINEPREFIX; ends the prefix's Wine session.
@@ -33,12 +33,14 @@ wineserver -w                               # the session ends ...
 "$wine_run" cmd.exe /c exit 0 >/dev/null    # ... and a new one starts
 status=0
 for copy in "${copies[@]}"; do
-  if [ -e "$copy" ]; then
-    echo "FAIL: $copy is still there after the restart" >&2
-    rm -f "$copy"
-    status=1
-  else
-    echo "deleted at restart: $copy"
-  fi
+  for gone in "$copy" "$(dirname "$copy")"; do
+    if [ -e "$gone" ]; then
+      echo "FAIL: $gone is still there after the restart" >&2
+      status=1
+    else
+      echo "deleted at restart: $gone"
+    fi
+  done
+  rm -rf "$(dirname "$copy")"
 done
 exit $status

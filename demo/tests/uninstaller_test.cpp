@@ -17,12 +17,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "demo/tests/demo_test_support.h"
 #include "demo/uninstaller/file_list.h"
 #include "demo/uninstaller/registration.h"
+#include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
 #include "demo/uninstaller/uninstaller_resources.h"
 #include "payload/workpath.h"
@@ -57,13 +60,16 @@ std::string CommonFolder(int csidl) {
   return path;
 }
 
+// The workers' copies: "Uninstall.exe" in the folders below TEMP that the
+// starters made for them.
 std::vector<std::string> WorkerCopies() {
   std::vector<std::string> copies;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((TemporaryFolder() + "VantorelUninstall-*.exe").c_str(), &found);
+  HANDLE search = FindFirstFileA((TemporaryFolder() + "VantorelUninstall-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return copies;
   do {
-    copies.push_back(TemporaryFolder() + found.cFileName);
+    std::string copy = TemporaryFolder() + found.cFileName + "\\Uninstall.exe";
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FileExists(copy)) copies.push_back(copy);
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return copies;
@@ -244,6 +250,7 @@ class UninstallerRun : public ::testing::Test {
     }
     for (size_t i = 0; i < copies.size(); ++i) {
       for (int attempt = 0; attempt < 50 && !DeleteFileA(copies[i].c_str()); ++attempt) Sleep(100);
+      RemoveDirectoryA(ParentOf(copies[i]).c_str());
     }
   }
 
@@ -368,16 +375,24 @@ TEST_P(UninstallerPlacement, RemovesEverythingTheInstallationWrote) {
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
   ExpectFileTypeKeysGone();
 
-  // The worker ran from a copy in the temporary folder, and that copy is
-  // scheduled for deletion at the next restart.
+  // The worker ran from a copy in a folder of its own below the temporary
+  // folder, and the copy and then its folder are scheduled for deletion at
+  // the next restart.
   std::vector<std::string> copiesAfter = WorkerCopies();
   ASSERT_EQ(copiesBefore.size() + 1, copiesAfter.size());
-  std::string pending = PendingRenames();
-  bool scheduled = false;
+  std::string copy;
   for (size_t i = 0; i < copiesAfter.size(); ++i) {
-    scheduled = scheduled || pending.find(FileNamePart(copiesAfter[i].c_str())) != std::string::npos;
+    bool known = false;
+    for (size_t j = 0; j < copiesBefore.size(); ++j) known = known || copiesBefore[j] == copiesAfter[i];
+    if (!known) copy = copiesAfter[i];
   }
-  EXPECT_TRUE(scheduled) << pending;
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(TemporaryFolder(), ParentOf(ParentOf(copy)) + "\\");
+  std::string pending = PendingRenames();
+  size_t fileAt = pending.find(FileNamePart(ParentOf(copy).c_str()) + std::string("\\Uninstall.exe"));
+  size_t folderAt = pending.find(FileNamePart(ParentOf(copy).c_str()) + std::string("|"), fileAt);
+  EXPECT_NE(std::string::npos, fileAt) << "the copy is not scheduled: " << pending;
+  EXPECT_NE(std::string::npos, folderAt) << "its folder is not scheduled after it: " << pending;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -691,6 +706,268 @@ TEST_F(UninstallerRun, AnswerYesRemovesAndEndsWithTheFinalMessage) {
   ExpectFileTypeKeysGone();
 }
 
+
+// ---------------------------------------------------------------- the copy's folder
+
+// Wine keeps no access lists on files, so the list is checked as it is
+// built, entry by entry; that the folder gets it is the platform's part.
+TEST(PrivateFolder, ItsListLetsOnlySystemTheAdministratorsAndTheUserIn) {
+  PACL acl = NULL;
+  ASSERT_TRUE(BuildPrivateFolderAcl(&acl));
+  ACL_SIZE_INFORMATION info;
+  ASSERT_TRUE(GetAclInformation(acl, &info, sizeof(info), AclSizeInformation));
+  ASSERT_EQ(3u, info.AceCount);
+
+  BYTE userBytes[256];
+  HANDLE token = NULL;
+  DWORD size = 0;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, userBytes, sizeof(userBytes), &size));
+  CloseHandle(token);
+  BYTE systemSid[SECURITY_MAX_SID_SIZE], adminsSid[SECURITY_MAX_SID_SIZE];
+  DWORD systemSize = sizeof(systemSid), adminsSize = sizeof(adminsSid);
+  ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, NULL, systemSid, &systemSize));
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, NULL, adminsSid, &adminsSize));
+  PSID expected[] = {systemSid, adminsSid, reinterpret_cast<TOKEN_USER*>(userBytes)->User.Sid};
+  bool seen[3] = {false, false, false};
+
+  for (DWORD i = 0; i < info.AceCount; ++i) {
+    SCOPED_TRACE(i);
+    ACE_HEADER* header = NULL;
+    ASSERT_TRUE(GetAce(acl, i, reinterpret_cast<void**>(&header)));
+    ASSERT_EQ(ACCESS_ALLOWED_ACE_TYPE, header->AceType) << "only grants, nothing denied or audited";
+    EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, header->AceFlags) << "inherited by the copy";
+    ACCESS_ALLOWED_ACE* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    EXPECT_EQ(DWORD(GENERIC_ALL), ace->Mask);
+    PSID sid = &ace->SidStart;
+    bool known = false;
+    for (int j = 0; j < 3; ++j) {
+      if (EqualSid(sid, expected[j])) {
+        EXPECT_FALSE(seen[j]) << "trustee " << j << " twice";
+        seen[j] = known = true;
+      }
+    }
+    EXPECT_TRUE(known) << "an entry for somebody else";
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  LocalFree(acl);
+}
+
+// Whatever already holds a name, a folder with DLLs in it or a file, is
+// passed over and left as it was; the folder made is new and empty.
+TEST(PrivateFolder, ANameThatExistsIsNeverTakenOver) {
+  std::string parent = "C:\\Vantorel Private Folder Test";
+  RemoveTree(parent);
+  MakeFolders(parent);
+  WriteFileText(parent + "\\stem-0\\uxtheme.dll", "planted");
+  WriteFileText(parent + "\\stem-1", "a file, not a folder");
+
+  char folder[MAX_PATH];
+  ASSERT_TRUE(CreatePrivateFolder(parent.c_str(), "stem", folder));
+  EXPECT_EQ(parent + "\\stem-2", std::string(folder));
+  EXPECT_TRUE(FolderExists(folder));
+  EXPECT_EQ("planted", ReadFileText(parent + "\\stem-0\\uxtheme.dll"));
+  EXPECT_EQ("a file, not a folder", ReadFileText(parent + "\\stem-1"));
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+  int entries = 0;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) ++entries;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  EXPECT_EQ(0, entries);
+  RemoveTree(parent);
+}
+
+// ---------------------------------------------------------------- planted DLLs
+
+// DLLs under system names, each a canary that records every process that
+// loads it (tests/e2e/canary_dll.cpp). version.dll is not among them:
+// Wine's own builtin DLLs load a native-first version.dll at every process
+// start, before any code of the program runs.
+const char* const kCanaryNames[] = {"uxtheme.dll", "dwmapi.dll", "userenv.dll", "cryptbase.dll", "comctl32.dll",
+                                    "propsys.dll", "setupapi.dll"};
+
+std::string g_canaryDll;
+std::string g_canaryLoader;
+std::string g_preloadUninstaller;
+
+// Wine prefers its builtin DLLs unless told otherwise; the setting for one
+// exe name reaches the programs that the test starts (WINEDLLOVERRIDES
+// would not) and touches no other program.
+class CPreferNativeDlls {
+ public:
+  explicit CPreferNativeDlls(const char* exeName)
+      : key_(std::string("Software\\Wine\\AppDefaults\\") + exeName) {
+    existed_ = RegistryKeyExists(HKEY_CURRENT_USER, key_, 0);
+    for (const char* name : kCanaryNames) {
+      std::string module(name, strlen(name) - 4);
+      SetRegistryText(HKEY_CURRENT_USER, key_ + "\\DllOverrides", module.c_str(), "native,builtin", 0);
+    }
+  }
+  ~CPreferNativeDlls() { DeleteRegistryTree(HKEY_CURRENT_USER, key_, 0); }
+  bool existed() const { return existed_; }
+
+ private:
+  std::string key_;
+  bool existed_;
+};
+
+struct UninstallerBuild {
+  const char* label;
+  bool preloadOnly;  // the test build that takes the way of systems without SetDefaultDllDirectories
+};
+
+void PrintTo(const UninstallerBuild& b, std::ostream* out) { *out << b.label; }
+
+class UninstallerPlanted : public UninstallerRun, public ::testing::WithParamInterface<UninstallerBuild> {
+ protected:
+  void SetUp() override {
+    UninstallerRun::SetUp();
+    if (g_canaryDll.empty() || g_canaryLoader.empty() || g_preloadUninstaller.empty())
+      GTEST_SKIP() << "DEMO_CANARY_DLL, DEMO_CANARY_LOADER and DEMO_PRELOAD_UNINSTALLER are not set";
+    exe_ = GetParam().preloadOnly ? g_preloadUninstaller : g_uninstaller;
+    temp_ = root_ + "\\Temp";
+    MakeFolders(temp_);
+    char saved[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+    savedTemp_ = length > 0 && length < sizeof(saved) ? saved : "";
+    length = GetEnvironmentVariableA("TMP", saved, sizeof(saved));
+    savedTmp_ = length > 0 && length < sizeof(saved) ? saved : "";
+  }
+
+  void TearDown() override {
+    if (!savedTemp_.empty()) SetEnvironmentVariableA("TEMP", savedTemp_.c_str());
+    if (!savedTmp_.empty()) SetEnvironmentVariableA("TMP", savedTmp_.c_str());
+    UninstallerRun::TearDown();
+  }
+
+  void Plant(const std::string& folder) {
+    MakeFolders(folder);
+    for (const char* name : kCanaryNames) {
+      ASSERT_TRUE(CopyFileA(g_canaryDll.c_str(), (folder + "\\" + name).c_str(), FALSE)) << folder << name;
+      planted_.push_back(folder + "\\" + name);
+    }
+  }
+
+  // Every record a canary left, with what it says.
+  std::string Records() const {
+    std::string seen;
+    for (const std::string& dll : planted_) {
+      std::string record = dll + ".loaded";
+      if (FileExists(record)) seen += record + ": " + ReadFileText(record) + "\n";
+    }
+    return seen;
+  }
+
+  // Without this, a pass below could mean only that the canaries never load.
+  void ExpectTheCanariesLoadForACarelessProgram(const std::string& folder) {
+    std::string loader = folder + "\\canary_loader.exe";
+    ASSERT_TRUE(CopyFileA(g_canaryLoader.c_str(), loader.c_str(), FALSE));
+    std::string command = "\"" + loader + "\"";
+    for (const char* name : kCanaryNames) command += std::string(" ") + name;
+    {
+      CPreferNativeDlls native("canary_loader.exe");
+      ASSERT_FALSE(native.existed()) << "the prefix is not clean";
+      CStartedProgram control(command);
+      ASSERT_TRUE(control.started());
+      EXPECT_EQ(0u, control.WaitExit(kRunMs)) << "a canary did not load from " << folder;
+    }
+    for (const char* name : kCanaryNames) {
+      std::string record = folder + "\\" + name + ".loaded";
+      EXPECT_TRUE(FileExists(record)) << "the careless program did not run the canary " << name;
+      DeleteFileA(record.c_str());
+    }
+    DeleteFileA(loader.c_str());
+  }
+
+  // Windows, not /quiet: a program that shows a message box is the one
+  // that loads DLLs by name (user32 loads uxtheme for its first window).
+  void AnswerTheFinalMessage(DWORD notProcess) {
+    HWND done = WaitForMessageBox(kCaption, 0, notProcess, kRunMs);
+    ASSERT_TRUE(done != NULL) << "no final message from the worker";
+    PressButton(done, IDOK);
+    ASSERT_TRUE(WaitForFile(report_, kRunMs)) << "no report from the worker";
+    reportText_ = ReadFileText(report_);
+  }
+
+  void UseTemporaryFolder(const std::string& folder) {
+    SetEnvironmentVariableA("TEMP", folder.c_str());
+    SetEnvironmentVariableA("TMP", folder.c_str());
+  }
+
+  std::string exe_, temp_, savedTemp_, savedTmp_;
+  std::vector<std::string> planted_;
+};
+
+// The starter runs from the install folder, its worker from the copy in a
+// folder of its own below a TEMP that holds canaries too (and is the
+// worker's current folder). Both show their message boxes, as for a user.
+TEST_P(UninstallerPlanted, NoDllOfTheInstallFolderOrTheTemporaryFolderIsLoaded) {
+  LayOutInstallation();
+  ASSERT_TRUE(CopyFileA(exe_.c_str(), InstallPath("Uninstall.exe").c_str(), FALSE));
+  Plant(installDir_);
+  Plant(temp_);
+  ExpectTheCanariesLoadForACarelessProgram(installDir_);
+  ExpectTheCanariesLoadForACarelessProgram(temp_);
+
+  CPreferNativeDlls native("Uninstall.exe");
+  ASSERT_FALSE(native.existed()) << "the prefix is not clean";
+  UseTemporaryFolder(temp_);
+  CStartedProgram starter("\"" + InstallPath("Uninstall.exe") + "\"");
+  ASSERT_TRUE(starter.started());
+  HWND question = WaitForMessageBox(kCaption, starter.id(), 0, kRunMs);
+  ASSERT_TRUE(question != NULL) << "no question";
+  PressButton(question, IDYES);
+  EXPECT_EQ(0u, starter.WaitExit(kRunMs));
+  AnswerTheFinalMessage(starter.id());
+
+  EXPECT_EQ("", Records()) << "a planted DLL was loaded";
+  EXPECT_EQ(0u, reportText_.find("exit=0\r\n")) << reportText_;
+  ExpectListedFilesGone();
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectFileTypeKeysGone();
+  // The copy's own folder was made fresh: nothing planted can lie beside it.
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((temp_ + "\\VantorelUninstall-*").c_str(), &found);
+  ASSERT_NE(INVALID_HANDLE_VALUE, search) << "no copy below the TEMP given";
+  FindClose(search);
+}
+
+// Canaries beside the worker itself. The copy's folder cannot be planted
+// from outside (it is made fresh, and only its user and the administrators
+// may write there), so the worker is started here as the starter would
+// start it, from a folder full of canaries.
+TEST_P(UninstallerPlanted, NoDllBesideTheWorkerIsLoaded) {
+  LayOutInstallation();
+  std::string beside = root_ + "\\Beside The Copy";
+  Plant(beside);
+  ExpectTheCanariesLoadForACarelessProgram(beside);
+  std::string worker = beside + "\\Uninstall.exe";
+  ASSERT_TRUE(CopyFileA(exe_.c_str(), worker.c_str(), FALSE));
+
+  CPreferNativeDlls native("Uninstall.exe");
+  ASSERT_FALSE(native.existed()) << "the prefix is not clean";
+  CStartedProgram started("\"" + worker + "\" /worker 0 0 \"" + InstallPath("Uninstall.exe") + "\"",
+                          beside.c_str());
+  ASSERT_TRUE(started.started());
+  AnswerTheFinalMessage(0);
+  EXPECT_EQ(0u, started.WaitExit(kRunMs));
+
+  EXPECT_EQ("", Records()) << "a planted DLL was loaded";
+  EXPECT_EQ(0u, reportText_.find("exit=0\r\n")) << reportText_;
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FileExists(InstallPath("Uninstall.exe")));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, UninstallerPlanted,
+    ::testing::Values(UninstallerBuild{"shipped", false}, UninstallerBuild{"preload_only", true}),
+    [](const ::testing::TestParamInfo<UninstallerBuild>& info) { return std::string(info.param.label); });
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -700,6 +977,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_uninstaller = WindowsPathOf(argv[1]);
+  const char* canary = getenv("DEMO_CANARY_DLL");
+  const char* loader = getenv("DEMO_CANARY_LOADER");
+  const char* preload = getenv("DEMO_PRELOAD_UNINSTALLER");
+  if (canary && loader && preload) {
+    g_canaryDll = WindowsPathOf(canary);
+    g_canaryLoader = WindowsPathOf(loader);
+    g_preloadUninstaller = WindowsPathOf(preload);
+  }
   if (argc > 2) g_buildListPath = WindowsPathOf(argv[2]);
   if (ReadEmbeddedList(g_uninstaller, &g_embeddedList)) {
     ParseFileList(g_embeddedList.data(), g_embeddedList.size(), &g_listed);

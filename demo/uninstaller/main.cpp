@@ -42,6 +42,7 @@
 #include "demo/uninstaller/registration.h"
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
+#include "shell/dll_loading.h"
 
 namespace {
 
@@ -233,7 +234,18 @@ int RunWorker(WorkerArguments* arguments) {
 
 }  // namespace
 
+// A test build (never the one in the payload) restricts the DLL search the
+// way systems without SetDefaultDllDirectories must, so that Wine can show it.
+#ifdef VANTOREL_TEST_PRELOAD_ONLY
+const bool kAllowDefaultDllDirectories = false;
+#else
+const bool kAllowDefaultDllDirectories = true;
+#endif
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Elevated, started from the install folder or from its copy: before
+  // anything can load a DLL by name.
+  RestrictDllSearch(kAllowDefaultDllDirectories);
   WorkerArguments worker;
   if (ParseWorkerArguments(GetCommandLineA(), &worker)) return RunWorker(&worker);
 

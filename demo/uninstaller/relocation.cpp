@@ -1,28 +1,38 @@
 #include "demo/uninstaller/relocation.h"
 
+#include <aclapi.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "demo/common/command_line.h"
 #include "demo/common/install_paths.h"
 
+#ifndef SECURITY_MAX_SID_SIZE
+#define SECURITY_MAX_SID_SIZE 68
+#endif
+
 namespace {
 
-// A unique name in the temporary folder; an earlier run's copy that is
-// still waiting for a restart keeps its name.
-bool CopyIntoTemporaryFolder(const char* originalExe, char* copy, char* temporaryFolder) {
+const char kCopyFolderStem[] = "VantorelUninstall-";
+const char kCopyName[] = "Uninstall.exe";
+
+// A fresh folder below the temporary folder, made by this run with the
+// private list, and the copy in it. The temporary folder itself is open to
+// other programs of the user (and to anything else that runs as the user),
+// which may leave DLLs there under system names.
+bool CopyIntoPrivateFolder(const char* originalExe, char* copy, char* folder, char* temporaryFolder) {
   DWORD length = GetTempPathA(MAX_PATH, temporaryFolder);
   if (length == 0 || length >= MAX_PATH) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::sprintf(name, "VantorelUninstall-%lu-%d.exe", static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-    if (!JoinPath(copy, temporaryFolder, name)) return false;
-    if (CopyFileA(originalExe, copy, TRUE)) return true;
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-  }
+  char stem[64];
+  std::sprintf(stem, "%s%lu", kCopyFolderStem, static_cast<unsigned long>(GetCurrentProcessId()));
+  if (!CreatePrivateFolder(temporaryFolder, stem, folder)) return false;
+  if (JoinPath(copy, folder, kCopyName) && CopyFileA(originalExe, copy, TRUE)) return true;
+  DeleteFileA(copy);
+  RemoveDirectoryA(folder);
   return false;
 }
 
@@ -35,8 +45,9 @@ HANDLE HandleFromText(const std::string& text) {
 bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe) {
   *resultPipe = NULL;
   char copy[MAX_PATH];
+  char folder[MAX_PATH];
   char temporaryFolder[MAX_PATH];
-  if (!CopyIntoTemporaryFolder(originalExe, copy, temporaryFolder)) return false;
+  if (!CopyIntoPrivateFolder(originalExe, copy, folder, temporaryFolder)) return false;
 
   HANDLE self = NULL;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
@@ -69,6 +80,7 @@ bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe) {
   if (!started) {
     if (pipeRead) CloseHandle(pipeRead);
     DeleteFileA(copy);
+    RemoveDirectoryA(folder);
     return false;
   }
   // The worker's final message would otherwise open behind other windows.
@@ -123,4 +135,79 @@ void ScheduleOwnDeletion() {
   DWORD length = GetModuleFileNameA(NULL, self, sizeof(self));
   if (length == 0 || length >= sizeof(self)) return;
   MoveFileExA(self, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+  // The folder after the file: at the restart it is empty by then. Only a
+  // folder that a starter made for its copy; a worker started from anywhere
+  // else leaves its folder alone.
+  char folder[MAX_PATH];
+  ParentFolder(self, folder);
+  const char* name = FileNamePart(folder);
+  if (std::strncmp(name, kCopyFolderStem, sizeof(kCopyFolderStem) - 1) == 0)
+    MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+bool BuildPrivateFolderAcl(PACL* acl) {
+  *acl = NULL;
+  BYTE userBytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  HANDLE token = NULL;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  BOOL gotUser = GetTokenInformation(token, TokenUser, userBytes, sizeof(userBytes), &size);
+  CloseHandle(token);
+  if (!gotUser) return false;
+  PSID user = reinterpret_cast<TOKEN_USER*>(userBytes)->User.Sid;
+
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  PSID system = NULL;
+  PSID administrators = NULL;
+  bool built = false;
+  if (AllocateAndInitializeSid(&ntAuthority, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system) &&
+      AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                               0, 0, &administrators)) {
+    PSID trustees[] = {system, administrators, user};
+    EXPLICIT_ACCESS_A entries[3];
+    ZeroMemory(entries, sizeof(entries));
+    for (int i = 0; i < 3; ++i) {
+      entries[i].grfAccessPermissions = GENERIC_ALL;
+      entries[i].grfAccessMode = SET_ACCESS;
+      entries[i].grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+      entries[i].Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
+      entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+      entries[i].Trustee.TrusteeType = i == 2 ? TRUSTEE_IS_USER : TRUSTEE_IS_WELL_KNOWN_GROUP;
+      entries[i].Trustee.ptstrName = static_cast<LPSTR>(trustees[i]);
+    }
+    // No old list: these three entries are the whole list.
+    built = SetEntriesInAclA(3, entries, NULL, acl) == ERROR_SUCCESS && *acl;
+  }
+  if (system) FreeSid(system);
+  if (administrators) FreeSid(administrators);
+  return built;
+}
+
+bool CreatePrivateFolder(const char* parent, const char* stem, char* folder) {
+  folder[0] = 0;
+  PACL acl = NULL;
+  if (!BuildPrivateFolderAcl(&acl)) return false;
+  SECURITY_DESCRIPTOR descriptor;
+  // Protected: nothing that the temporary folder passes on to its children
+  // (a grant to everybody, say) is added to the three entries.
+  bool ready = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+               SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+               SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, FALSE};
+  bool created = false;
+  // CreateDirectory makes the folder or fails: a name that exists (a
+  // folder or a file somebody put there) is never taken over.
+  for (int attempt = 0; ready && attempt < 100 && !created; ++attempt) {
+    char name[96];
+    std::sprintf(name, "%.60s-%d", stem, attempt);
+    if (!JoinPath(folder, parent, name)) break;
+    if (CreateDirectoryA(folder, &attributes)) {
+      created = true;
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  LocalFree(acl);
+  if (!created) folder[0] = 0;
+  return created;
 }

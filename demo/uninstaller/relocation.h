@@ -1,11 +1,16 @@
 // A running program cannot delete its own file, and the install folder
 // cannot go while it holds Uninstall.exe. So the Uninstall.exe that the user
-// (or the installer) starts is only the starter: it copies itself into the
-// temporary folder and starts the copy, the worker, which waits for the
-// starter to end before it deletes the starter's file and the folders. The
-// worker's own file is then scheduled for deletion at the next restart
-// (MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT, the documented way to delete
-// a file that is in use).
+// (or the installer) starts is only the starter: it copies itself into a new
+// folder below the temporary folder and starts the copy, the worker, which
+// waits for the starter to end before it deletes the starter's file and the
+// folders. The worker's own file and its folder are then scheduled for
+// deletion at the next restart (MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT,
+// the documented way to delete a file that is in use).
+//
+// The worker runs elevated from that folder, so the folder is one that this
+// starter made itself (CreateDirectory, never a name that exists) with an
+// access list that lets only SYSTEM, the Administrators and the user who
+// runs it write there: no other program can put a DLL beside the copy.
 //
 // The worker's command line:
 //   "<copy>" /worker <starter handle> <result pipe handle or 0> "<original exe>" [/quiet]
@@ -36,4 +41,13 @@ struct WorkerArguments {
 bool ParseWorkerArguments(const char* commandLine, WorkerArguments* arguments);
 void SendWorkerResult(HANDLE* resultPipe, DWORD code);  // once; closes the pipe
 void WaitForStarterEnd(HANDLE starter);
-void ScheduleOwnDeletion();
+void ScheduleOwnDeletion();  // the worker's file, then its folder
+
+// The private folder. BuildPrivateFolderAcl makes its list: full access,
+// inherited, for SYSTEM, the Administrators and the process's user, and no
+// other entry (LocalFree the list). CreatePrivateFolder makes
+// "<parent>\<stem>-<n>" for the first n from 0 whose name is free, with
+// that list, protected from what the parent passes on; folder (MAX_PATH
+// bytes) receives its path. False when no folder was made.
+bool BuildPrivateFolderAcl(PACL* acl);
+bool CreatePrivateFolder(const char* parent, const char* stem, char* folder);

@@ -1,19 +1,22 @@
 // The canary's positive control: a program without any restriction of the
-// DLL search that loads "comctl32.dll" by its bare name, as a careless
-// program would. Beside a planted canary (and with Wine told to prefer a
-// native comctl32) it must get the canary; if it does not, a test that the
-// installer does not get it proves nothing.
-// Exit code: 0 the DLL came from this program's folder, 1 it came from
-// elsewhere, 2 it did not load. Wine names a builtin DLL by the path where
-// it found a file of that name, so 0 alone does not prove that the canary
+// DLL search that loads DLLs by their bare names, as a careless program
+// would: the names given on its command line, or "comctl32.dll" without
+// any. Beside planted canaries (and with Wine told to prefer native DLLs of
+// those names) it must get the canaries; if it does not, a test that the
+// installer does not get them proves nothing.
+// Exit code: 0 every DLL came from this program's folder, 1 one came from
+// elsewhere, 2 one did not load. Wine names a builtin DLL by the path where
+// it found a file of that name, so 0 alone does not prove that a canary
 // ran; its record does.
 #include <windows.h>
 #include <string.h>
 
-int main() {
+namespace {
+
+int LoadFromOwnFolder(const char* name) {
   char exe[MAX_PATH], dll[MAX_PATH];
   DWORD exeLength = GetModuleFileNameA(NULL, exe, MAX_PATH);
-  HMODULE module = LoadLibraryA("comctl32.dll");
+  HMODULE module = LoadLibraryA(name);
   if (!module) return 2;
   GetModuleFileNameA(module, dll, MAX_PATH);
   char* exeSlash = strrchr(exe, '\\');
@@ -22,4 +25,16 @@ int main() {
   *exeSlash = 0;
   *dllSlash = 0;
   return _stricmp(exe, dll) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return LoadFromOwnFolder("comctl32.dll");
+  int worst = 0;
+  for (int i = 1; i < argc; ++i) {
+    int result = LoadFromOwnFolder(argv[i]);
+    if (result > worst) worst = result;
+  }
+  return worst;
 }
