@@ -866,12 +866,14 @@ class UninstallerPlanted : public UninstallerRun, public ::testing::WithParamInt
   void ExpectTheCanariesLoadForACarelessProgram(const std::string& folder) {
     std::string loader = folder + "\\canary_loader.exe";
     ASSERT_TRUE(CopyFileA(g_canaryLoader.c_str(), loader.c_str(), FALSE));
-    std::string command = "\"" + loader + "\"";
-    for (const char* name : kCanaryNames) command += std::string(" ") + name;
+    std::string names;
+    for (const char* name : kCanaryNames) names += std::string(names.empty() ? "" : " ") + name;
     {
       CPreferNativeDlls native("canary_loader.exe");
       ASSERT_FALSE(native.existed()) << "the prefix is not clean";
-      CStartedProgram control(command);
+      SetEnvironmentVariableA("CANARY_DLLS", names.c_str());
+      CStartedProgram control("\"" + loader + "\"");
+      SetEnvironmentVariableA("CANARY_DLLS", NULL);
       ASSERT_TRUE(control.started());
       EXPECT_EQ(0u, control.WaitExit(kRunMs)) << "a canary did not load from " << folder;
     }

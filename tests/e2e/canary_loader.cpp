@@ -1,7 +1,7 @@
 // The canary's positive control: a program without any restriction of the
 // DLL search that loads DLLs by their bare names, as a careless program
-// would: the names given on its command line, or "comctl32.dll" without
-// any. Beside planted canaries (and with Wine told to prefer native DLLs of
+// would: the names that the environment variable CANARY_DLLS lists (parted
+// by spaces), or "comctl32.dll" without it. Beside planted canaries (and with Wine told to prefer native DLLs of
 // those names) it must get the canaries; if it does not, a test that the
 // installer does not get them proves nothing.
 // Exit code: 0 every DLL came from this program's folder, 1 one came from
@@ -29,11 +29,13 @@ int LoadFromOwnFolder(const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return LoadFromOwnFolder("comctl32.dll");
+int main() {
+  char names[1024];
+  DWORD length = GetEnvironmentVariableA("CANARY_DLLS", names, sizeof(names));
+  if (length == 0 || length >= sizeof(names)) return LoadFromOwnFolder("comctl32.dll");
   int worst = 0;
-  for (int i = 1; i < argc; ++i) {
-    int result = LoadFromOwnFolder(argv[i]);
+  for (char* name = strtok(names, " "); name; name = strtok(NULL, " ")) {
+    int result = LoadFromOwnFolder(name);
     if (result > worst) worst = result;
   }
   return worst;

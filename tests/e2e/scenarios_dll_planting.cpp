@@ -1,18 +1,30 @@
 // The installer runs from folders that others can write to (a download
-// folder), so a DLL planted beside it must not be loaded. A canary
-// comctl32.dll beside a copy of the installer, with Wine told to prefer a
-// native comctl32 over its own, records every process that loads it.
+// folder), so a DLL planted beside it, or in the temporary folder, must not
+// be loaded. Canaries under system DLL names beside a copy of the installer
+// and in its TEMP, with Wine told to prefer native DLLs of those names over
+// its own, record every process that loads them.
+//
+// Two builds: the shipped installer (SetDefaultDllDirectories, which Wine
+// always has) and a test build that takes the way of systems without it
+// (the system DLLs preloaded by full path, shell/dll_loading.h). Run on
+// every prefix, Wine's Windows XP setting among them.
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 
 namespace {
 
-// Wine loads its builtin comctl32 even where a native one is found first,
+// version.dll is not among them: Wine's own builtin DLLs load a
+// native-first version.dll at every process start, before any code of the
+// program runs, so it would show nothing about the installer.
+const char* const kCanaryNames[] = {"uxtheme.dll", "dwmapi.dll", "userenv.dll", "cryptbase.dll", "comctl32.dll",
+                                    "propsys.dll", "setupapi.dll"};
+
+// Wine loads its builtin DLLs even where a native one is found first,
 // unless told otherwise. WINEDLLOVERRIDES would do, but it does not pass
 // from the driver to the programs it starts (Wine reads it from the Linux
 // environment, not from the block given to CreateProcess); the per-program
 // setting in the registry does, and touches no other program.
-void PreferNativeComctl32(const char* exeName) {
+void PreferNativeCanaries(const char* exeName) {
   std::string key = Format("Software\\Wine\\AppDefaults\\%s", exeName);
   if (RegKeyExists(HKEY_CURRENT_USER, key.c_str(), 0))
     Fail("HKCU\\%s exists before the scenario; the prefix is not clean", key.c_str());
@@ -20,45 +32,70 @@ void PreferNativeComctl32(const char* exeName) {
     if (!DeleteKeyTree(HKEY_CURRENT_USER, key.c_str(), 0)) Fail("cannot delete HKCU\\%s", key.c_str());
   });
   // "native,builtin": the canary, if the search reaches it, else Wine's own.
-  RegWriteText(HKEY_CURRENT_USER, (key + "\\DllOverrides").c_str(), "comctl32", "native,builtin", 0);
+  for (const char* name : kCanaryNames) {
+    std::string module(name, strlen(name) - 4);
+    RegWriteText(HKEY_CURRENT_USER, (key + "\\DllOverrides").c_str(), module.c_str(), "native,builtin", 0);
+  }
 }
 
-void ThePlantedCanaryIsNotLoaded() {
-  std::string folder = ScratchFolder("vantorel-e2e-planted");
-  std::string canary = folder + "\\comctl32.dll";
-  std::string record = canary + ".loaded";
-  CopyFileOrFail(CompanionPath("e2e_canary_comctl32.dll"), canary);
+void Plant(const std::string& folder) {
+  for (const char* name : kCanaryNames) CopyFileOrFail(CompanionPath("e2e_canary_comctl32.dll"), folder + "\\" + name);
+}
 
-  // Without this, a pass below could mean only that the canary never loads.
-  Step("positive control: a plain LoadLibraryA(\"comctl32.dll\") beside the canary");
+// The records the canaries of these folders left; empty when none loaded.
+std::string Records(const std::vector<std::string>& folders) {
+  std::string seen;
+  for (const std::string& folder : folders)
+    for (const char* name : kCanaryNames) {
+      std::string record = folder + "\\" + name + ".loaded";
+      if (FileExists(record)) seen += record + ": " + ReadWholeFile(record) + "; ";
+    }
+  return seen;
+}
+
+// Without this, a pass below could mean only that the canaries never load.
+void ExpectTheCanariesLoadForACarelessProgram(const std::string& folder) {
+  Step(Format("positive control: plain LoadLibraryA of every canary's name in %s", folder.c_str()).c_str());
   std::string loader = folder + "\\canary_loader.exe";
   CopyFileOrFail(CompanionPath("e2e_canary_loader.exe"), loader);
-  PreferNativeComctl32("canary_loader.exe");
   {
-    Process control = StartProgram(loader);
+    std::string names;
+    for (const char* name : kCanaryNames) names += std::string(names.empty() ? "" : " ") + name;
+    Process control = StartProgram(loader, {"CANARY_DLLS=" + names});
     DWORD code = control.WaitExit(kWaitMs);
-    if (code != 0 || !FileExists(record))
-      Fail("the canary was not loaded by the control program (exit code %lu, record %s); "
-           "the check of the installer would prove nothing",
-           code, FileExists(record) ? "written" : "missing");
+    if (code != 0) Fail("a canary in %s was not loaded by the control program (exit code %lu)", folder.c_str(), code);
   }
-  if (!DeleteFileIfAny(record)) Fail("cannot delete %s", record.c_str());
+  for (const char* name : kCanaryNames) {
+    std::string record = folder + "\\" + name + ".loaded";
+    if (!FileExists(record))
+      Fail("the control program did not run the canary %s; the check of the installer would prove nothing", name);
+    if (!DeleteFileIfAny(record)) Fail("cannot delete %s", record.c_str());
+  }
+  if (!DeleteFileIfAny(loader)) Fail("cannot delete %s", loader.c_str());
+}
 
-  Step("start a copy of the installer beside the canary");
-  std::string installer = folder + "\\VantorelSetup.exe";
-  CopyFileOrFail(InstallerPath(), installer);
+void NoPlantedDllIsLoaded(const std::string& build) {
+  std::string folder = ScratchFolder("vantorel-e2e-planted");
   // The Run action writes beneath TEMP; a file where its folder would go
   // makes the run fail before it writes anything or starts the application.
   std::string temp = folder + "\\temp";
   MakeFolder(temp);
   WriteWholeFile(temp + "\\Orvelstane", "not a folder");
-  PreferNativeComctl32("VantorelSetup.exe");
+  Plant(folder);
+  Plant(temp);
+  PreferNativeCanaries("canary_loader.exe");
+  ExpectTheCanariesLoadForACarelessProgram(folder);
+  ExpectTheCanariesLoadForACarelessProgram(temp);
+
+  Step("start a copy of the installer beside the canaries");
+  std::string installer = folder + "\\VantorelSetup.exe";
+  CopyFileOrFail(build, installer);
+  PreferNativeCanaries("VantorelSetup.exe");
   Process setup = StartInstaller({"TEMP=" + temp, "TMP=" + temp}, installer);
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
-  if (FileExists(record))
-    Fail("the installer loaded the planted comctl32.dll at its start; the record reads: %s",
-         ReadWholeFile(record).c_str());
+  std::string seen = Records({folder, temp});
+  if (!seen.empty()) Fail("the installer loaded a planted DLL at its start: %s", seen.c_str());
 
   // The progress page is the one that needs comctl32 (its bars); go there.
   Step("mark \"Запустить\" and press \"Далее >\"");
@@ -75,16 +112,23 @@ void ThePlantedCanaryIsNotLoaded() {
     Sleep(20);
   }
 
-  Step("check the canary's record");
-  if (FileExists(record))
-    Fail("the installer loaded the planted comctl32.dll; the record reads: %s", ReadWholeFile(record).c_str());
+  Step("check the canaries' records");
+  seen = Records({folder, temp});
+  if (!seen.empty()) Fail("the installer loaded a planted DLL: %s", seen.c_str());
   // The installer has nothing more to show here; the Process ends it.
+}
+
+void TheShippedInstallerLoadsNoPlantedDll() { NoPlantedDllIsLoaded(InstallerPath()); }
+
+void WithoutDefaultDllDirectoriesNoPlantedDllIsLoaded() {
+  NoPlantedDllIsLoaded(CompanionPath("e2e_setup_preload.exe"));
 }
 
 }  // namespace
 
 std::vector<Scenario> DllPlantingScenarios() {
   return {
-      {"dll_planting.planted_comctl32_not_loaded", ThePlantedCanaryIsNotLoaded},
+      {"dll_planting.shipped_loads_no_planted_dll", TheShippedInstallerLoadsNoPlantedDll},
+      {"dll_planting.preload_only_loads_no_planted_dll", WithoutDefaultDllDirectoriesNoPlantedDllIsLoaded},
   };
 }

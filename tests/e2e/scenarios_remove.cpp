@@ -219,7 +219,8 @@ bool AnyForeignMessageBox(const char* caption) {
   return search.found != NULL;
 }
 
-// The uninstaller's copies of itself, in the folder GetTempPath names.
+// The uninstaller's copies of itself: "Uninstall.exe" in the folders of
+// their own that the starters made below the folder GetTempPath names.
 std::vector<std::string> WorkerCopies() {
   std::vector<std::string> copies;
   char tempPath[MAX_PATH] = "";
@@ -227,10 +228,12 @@ std::vector<std::string> WorkerCopies() {
   if (length == 0 || length >= MAX_PATH) Fail("no temporary folder");
   std::string temp(tempPath, length - 1);
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((temp + "\\" + kWorkerCopyPrefix + "*.exe").c_str(), &found);
+  HANDLE search = FindFirstFileA((temp + "\\" + kWorkerCopyPrefix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return copies;
-  do copies.push_back(temp + "\\" + found.cFileName);
-  while (FindNextFileA(search, &found));
+  do {
+    std::string copy = temp + "\\" + found.cFileName + "\\Uninstall.exe";
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FileExists(copy)) copies.push_back(copy);
+  } while (FindNextFileA(search, &found));
   FindClose(search);
   return copies;
 }
@@ -381,8 +384,8 @@ HWND ChooseRemove(const Installation& installation, Uninstallation* run) {
 // Answers Yes and the final message; returns the final text.
 std::string AnswerYes(HWND question, Uninstallation* run) {
   Step("answer Yes");
-  // The worker copy keeps its name until a restart; the scenario takes it
-  // away once the worker has ended (the handle's cleanup, deferred later,
+  // The worker copy and its folder stay until a restart; the scenario takes
+  // them away once the worker has ended (the handle's cleanup, deferred later,
   // runs first).
   std::set<std::string> copiesBefore;
   for (const std::string& copy : WorkerCopies()) copiesBefore.insert(copy);
@@ -390,6 +393,7 @@ std::string AnswerYes(HWND question, Uninstallation* run) {
     for (const std::string& copy : WorkerCopies()) {
       if (copiesBefore.count(copy)) continue;
       for (int attempt = 0; attempt < 50 && !DeleteFileIfAny(copy); ++attempt) Sleep(100);
+      RemoveDirectoryA(ParentOf(copy).c_str());
     }
   });
   PressMessageBoxButton(question, IDYES);
