@@ -1,7 +1,6 @@
 #include "payload/extract.h"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "payload/container_format.h"
 #include "payload/directory.h"
 #include "payload/payload_limits.h"
+#include "payload/progress_frames.h"
 #include "payload/test_hold.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
@@ -36,10 +36,6 @@ void Fail(bool* result, const char* text) {
   CopyPath(g_errorText, text);
 }
 
-void SetBar(int id, uint32_t position) {
-  SendDlgItemMessageA(g_progressDlg, id, PBM_SETPOS, position, 0);
-}
-
 void Record(const char* path) {
   CopyPath(g_extractedFiles[g_extractedCount], path);
   ++g_extractedCount;
@@ -48,14 +44,19 @@ void Record(const char* path) {
 // Copies one file's data to the open stream piece by piece; runIndex is the
 // file's place in the whole run. On a cancel or a failed write *result is
 // false and the text says which.
-void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint32_t runIndex, bool* result) {
+void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint32_t runIndex,
+              ProgressFrames* frames, bool* result) {
   uint32_t divisor = uint32_t(size / 1000);
   uint64_t written = 0;
-  uint32_t lastPosition = 0;
-  SetBar(1027, 0);
   uint32_t piece = size < kPieceBytes ? uint32_t(size) : kPieceBytes;
+  // Sent with the next frame, unless a piece moves the bar first.
+  frames->SetFilePosition(0);
   for (;;) {
-    while (g_pauseRequested) Sleep(1000);
+    if (g_pauseRequested) {
+      // The page shows where the run stands while its question is open.
+      frames->Flush();
+      while (g_pauseRequested) Sleep(1000);
+    }
     if (g_cancelRequested) {
       Fail(result, kCancelledText);
       return;
@@ -65,12 +66,15 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint
       Fail(result, kWriteFailedText);
       return;
     }
-    if (written == 0) HoldForTest(runIndex);
     written += piece;
     if (size - written < piece) piece = uint32_t(size - written);
-    uint32_t position = divisor == 0 ? 1000 : uint32_t(written / divisor);
-    if (position != lastPosition) SetBar(1027, position);
-    lastPosition = position;
+    frames->SetFilePosition(divisor == 0 ? 1000 : uint32_t(written / divisor));
+    if (written <= kPieceBytes && HoldsForTest(runIndex)) {
+      // Held after the file's first piece, with the page up to date.
+      frames->Flush();
+      HoldForTest();
+    }
+    frames->Tick();
     if (written >= size) return;
   }
 }
@@ -99,6 +103,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   std::memcpy(directory, static_cast<const unsigned char*>(container) + kPayloadCountBytes,
               size_t(count) * kPayloadEntryBytes);
   const unsigned char* cursor = static_cast<const unsigned char*>(container) + PayloadDataOffset(count);
+  ProgressFrames frames;
 
   for (uint32_t i = 0; i < count && result; ++i) {
     PayloadEntry& entry = directory[i];
@@ -120,7 +125,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kPathTooLongText);
       break;
     }
-    SendDlgItemMessageA(g_progressDlg, 1025, WM_SETTEXT, 0, (LPARAM)path);
+    frames.BeginFile(path);
 
     std::ofstream out;
     out.rdbuf()->pubsetbuf(streamBuffer, kStreamBufferBytes);
@@ -129,7 +134,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kFileFailedText);
       break;
     }
-    CopyData(out, cursor, entry.size, uint32_t(progressBase) + i, &result);
+    CopyData(out, cursor, entry.size, uint32_t(progressBase) + i, &frames, &result);
     cursor += entry.size;
     out.close();
     // A close that fails lost the buffered tail of the file: as bad as a
@@ -138,8 +143,11 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     // Recorded even when cancelled or cut short, so the rollback finds it.
     Record(path);
     if (!result) break;
-    SetBar(1021, uint32_t(progressBase) + i + 1);
+    frames.SetFilesDone(uint32_t(progressBase) + i + 1);
   }
+  // However the call ends, the page shows its last state before the worker
+  // goes on (to the next container, or to its end and the rollback).
+  frames.Flush();
 
   delete[] directory;
   delete[] streamBuffer;

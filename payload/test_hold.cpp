@@ -23,8 +23,9 @@ long HoldIndex() {
 
 }  // namespace
 
-void HoldForTest(uint32_t runFileIndex) {
-  if (HoldIndex() != long(runFileIndex)) return;
+bool HoldsForTest(uint32_t runFileIndex) { return HoldIndex() == long(runFileIndex); }
+
+void HoldForTest() {
   // Whichever side comes first creates an event; the other opens it.
   HANDLE held = CreateEventA(NULL, TRUE, FALSE, kTestHeldEvent);
   HANDLE release = CreateEventA(NULL, TRUE, FALSE, kTestReleaseEvent);

@@ -3,10 +3,11 @@
 // acts on the page while the run is really in its middle instead of racing
 // a run that takes half a second. The shipped build compiles it to nothing.
 //
-// With VANTOREL_TEST_HOLD_AT=<n> in the environment, the extraction calls
-// HoldForTest right after the first piece of the run's file n (0-based,
-// counted across both containers): it sets the manual-reset event
-// "Local\VantorelTestHeld" and waits for "Local\VantorelTestRelease".
+// With VANTOREL_TEST_HOLD_AT=<n> in the environment, HoldsForTest is true
+// for the run's file n (0-based, counted across both containers), and the
+// extraction calls HoldForTest right after that file's first piece: it sets
+// the manual-reset event "Local\VantorelTestHeld" and waits for
+// "Local\VantorelTestRelease".
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,9 @@ const char kTestHoldVariable[] = "VANTOREL_TEST_HOLD_AT";
 const char kTestHeldEvent[] = "Local\\VantorelTestHeld";
 const char kTestReleaseEvent[] = "Local\\VantorelTestRelease";
 
-void HoldForTest(uint32_t runFileIndex);
+bool HoldsForTest(uint32_t runFileIndex);
+void HoldForTest();
 #else
-inline void HoldForTest(uint32_t) {}
+inline bool HoldsForTest(uint32_t) { return false; }
+inline void HoldForTest() {}
 #endif

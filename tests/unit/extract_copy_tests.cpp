@@ -1,9 +1,11 @@
 // ExtractContainer's ordinary work: every file's bytes land exactly, under
-// the path that the target folder and the entry make, while label 1025
-// names each file, bar 1027 follows the file and bar 1021 the files done,
-// and the record lists every file in the order written.
+// the path that the target folder and the entry make, while the page
+// follows at the pace of frames (label 1025 names the file, bar 1027 its
+// progress, bar 1021 the files done), and the record lists every file in
+// the order written.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,61 +23,135 @@ struct SizeCase {
   const char* relativeDir;
   const char* name;
   const char* pathTail;  // what follows the target folder in the full path
-  std::vector<uint32_t> filePositions;  // empty: every step 0..1000 once
 };
 
-// A file under 1000 bytes jumps to 1000 after its first piece. From 1000
-// to 1999 bytes the divisor is 1: the position is the bytes written, sent
-// after every piece, up to 1999 for the largest (the bar shows it full).
+// A file under 1000 bytes shows 1000 after its first piece. From 1000 to
+// 1999 bytes the divisor is 1: the position is the bytes written, up to
+// 1001 here (the bar shows it full).
 const SizeCase kSizeCases[] = {
-    {0, "\\", "empty.bin", "\\empty.bin", {0, 1000}},
-    {1, "\\a\\", "one.bin", "\\a\\one.bin", {0, 1000}},
-    {127, "\\a\\b\\", "s127.bin", "\\a\\b\\s127.bin", {0, 1000}},
-    {128, "\\", "s128.bin", "\\s128.bin", {0, 1000}},
-    {129, "\\a\\", "s129.bin", "\\a\\s129.bin", {0, 1000}},
-    {999, "\\a\\b\\", "s999.bin", "\\a\\b\\s999.bin", {0, 1000}},
-    {1000, "\\", "s1000.bin", "\\s1000.bin", {0, 128, 256, 384, 512, 640, 768, 896, 1000}},
-    {1999, "\\a\\", "s1999.bin", "\\a\\s1999.bin",
-     {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
-    {kMegabytesSize, "\\a\\b\\", "big.bin", "\\a\\b\\big.bin", {}},
+    {0, "\\", "empty.bin", "\\empty.bin"},
+    {1, "\\a\\", "one.bin", "\\a\\one.bin"},
+    {127, "\\a\\b\\", "s127.bin", "\\a\\b\\s127.bin"},
+    {128, "\\", "s128.bin", "\\s128.bin"},
+    {999, "\\a\\b\\", "s999.bin", "\\a\\b\\s999.bin"},
+    {1000, "\\", "s1000.bin", "\\s1000.bin"},
+    {1001, "\\a\\", "s1001.bin", "\\a\\s1001.bin"},
+    {128 * 1024, "\\a\\", "s128k.bin", "\\a\\s128k.bin"},
+    {kMegabytesSize, "\\a\\b\\", "big.bin", "\\a\\b\\big.bin"},
 };
 
-std::vector<uint32_t> EveryPerMille() {
-  std::vector<uint32_t> positions;
-  for (uint32_t p = 0; p <= 1000; ++p) positions.push_back(p);
-  return positions;
+struct ClockCase {
+  const char* what;
+  uint32_t every;  // UseFrameClock
+};
+
+const ClockCase kClockCases[] = {
+    {"no frame during the run", 0},
+    {"a frame after every piece", 1},
+    {"a frame every 7 pieces", 7},
+};
+
+// What the page shows: label 1025, bars 1027 and 1021 (a new page: empty, 0, 0).
+struct PageState {
+  std::string label;
+  uint32_t filePosition = 0;
+  uint32_t filesDone = 0;
+};
+
+bool operator==(const PageState& a, const PageState& b) {
+  return a.label == b.label && a.filePosition == b.filePosition && a.filesDone == b.filesDone;
 }
 
-TEST_F(ExtractTest, EverySizeLandsExactlyWithItsProgress) {
+std::ostream& operator<<(std::ostream& out, const PageState& state) {
+  return out << "{\"" << state.label << "\", 1027 at " << state.filePosition << ", 1021 at " << state.filesDone << "}";
+}
+
+// Where the run stands after each piece of the call (index p - 1 for piece
+// p): the file being written, its position, the files finished before it.
+std::vector<PageState> StatesAfterPieces(const std::string& target) {
+  std::vector<PageState> states;
+  for (size_t i = 0; i < sizeof kSizeCases / sizeof kSizeCases[0]; ++i) {
+    const SizeCase& c = kSizeCases[i];
+    uint64_t divisor = c.size / 1000;
+    uint64_t written = 0;
+    do {  // an empty file gets one empty piece
+      written = written + 128 < c.size ? written + 128 : c.size;
+      PageState state;
+      state.label = target + c.pathTail;
+      state.filePosition = divisor == 0 ? 1000 : uint32_t(written / divisor);
+      state.filesDone = uint32_t(i);
+      states.push_back(state);
+    } while (written < c.size);
+  }
+  return states;
+}
+
+// The page hears at most one update of each control per frame, each frame
+// shows where the run stood at that moment (the newest state, the label of
+// the file being written), and after the run the page is exact: the last
+// file named, its bar at its end, every file counted. The frames are the
+// clock's; whatever the clock, every file's bytes land.
+TEST_F(ExtractTest, PageFollowsRunAtFramePaceWhateverTheClock) {
   ContainerBuilder builder;
   for (size_t i = 0; i < sizeof kSizeCases / sizeof kSizeCases[0]; ++i)
     builder.AddPattern(kSizeCases[i].name, kSizeCases[i].relativeDir, kSizeCases[i].size, uint32_t(i + 1));
   std::vector<unsigned char> container = builder.Build();
 
-  ASSERT_TRUE(RunExtract(container, builder.Count(), scratch)) << g_errorText;
-  EXPECT_STREQ(kUntouchedErrorText, g_errorText);
+  for (const ClockCase& clock : kClockCases) {
+    SCOPED_TRACE(clock.what);
+    std::string target = scratch + "\\" + std::to_string(clock.every);
+    ResetExtractionState();
+    dialog.events.clear();
+    UseFrameClock(clock.every);
+    ASSERT_TRUE(RunExtract(container, builder.Count(), target)) << g_errorText;
+    EXPECT_STREQ(kUntouchedErrorText, g_errorText);
 
-  std::vector<FileEvents> files = GroupByFile(dialog.events);
-  ASSERT_EQ(builder.Count(), files.size()) << "labels sent to 1025";
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const SizeCase& c = kSizeCases[i];
-    std::string path = scratch + c.pathTail;
-    paths.push_back(path);
-    SCOPED_TRACE(testing::Message() << "entry " << i << ", " << c.size << " bytes in " << c.relativeDir);
-    EXPECT_EQ(path, files[i].label);
-    std::vector<uint32_t> expected = c.filePositions.empty() ? EveryPerMille() : c.filePositions;
-    EXPECT_EQ(expected, files[i].filePositions) << "bar 1027 got " << Describe(files[i].filePositions);
-    EXPECT_EQ(std::vector<uint32_t>{uint32_t(i + 1)}, files[i].runPositions)
-        << "bar 1021 got " << Describe(files[i].runPositions);
-    EXPECT_TRUE(FileHolds(path, builder.Data(i)));
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < builder.Count(); ++i) {
+      paths.push_back(target + kSizeCases[i].pathTail);
+      EXPECT_TRUE(FileHolds(paths.back(), builder.Data(i)));
+    }
+    EXPECT_TRUE(RecordHolds(paths));
+
+    const std::vector<PageState> states = StatesAfterPieces(target);
+    const uint32_t lastReading = uint32_t(states.size()) + 1;
+    ASSERT_EQ(lastReading, FrameClockReadings()) << "the clock is read once at the start and once per piece";
+    PageState final = states.back();
+    final.filesDone = builder.Count();
+
+    // The events in the order they came, a frame at a time: those of one
+    // clock reading. The last reading's frame is followed by the call's
+    // final one.
+    PageState page;
+    size_t next = 0;
+    while (next < dialog.events.size()) {
+      uint32_t reading = dialog.events[next].reading;
+      SCOPED_TRACE(testing::Message() << "the frame at clock reading " << reading);
+      bool due = clock.every != 0 && reading % clock.every == 0 && reading > 1;
+      ASSERT_TRUE(due || reading == lastReading) << "the page heard from a run with no frame due";
+      int updates[3] = {0, 0, 0};  // 1021, 1025, 1027
+      for (; next < dialog.events.size() && dialog.events[next].reading == reading; ++next) {
+        const ControlEvent& event = dialog.events[next];
+        if (event.control == 1025) page.label = event.text, ++updates[1];
+        if (event.control == 1027) page.filePosition = event.value, ++updates[2];
+        if (event.control == 1021) page.filesDone = event.value, ++updates[0];
+      }
+      int allowed = reading == lastReading && due ? 2 : 1;
+      for (int n : updates) EXPECT_LE(n, allowed) << "a control updated more than once in a frame";
+      if (reading != lastReading) {
+        EXPECT_EQ(states[reading - 2], page);
+      }
+    }
+    EXPECT_EQ(final, page) << "the page after the run";
+    if (clock.every == 0) {
+      EXPECT_EQ(3u, dialog.events.size()) << "a run with no frame sends its end state alone";
+    }
+
+    char shown[MAX_PATH];
+    memset(shown, '#', sizeof shown);
+    GetDlgItemTextA(dialog.Window(), 1025, shown, sizeof shown);
+    EXPECT_EQ(paths.back(), shown) << "label 1025 after the run";
   }
-  EXPECT_TRUE(RecordHolds(paths));
-
-  char shown[MAX_PATH];
-  memset(shown, '#', sizeof shown);
-  GetDlgItemTextA(dialog.Window(), 1025, shown, sizeof shown);
-  EXPECT_EQ(paths.back(), shown) << "label 1025 after the run";
 }
 
 // However many separators end the target folder, the file of a root entry
@@ -142,6 +218,7 @@ TEST_F(ExtractTest, SecondCallAppendsToRecordAndProgress) {
   std::string workDir = scratch + "\\work";
 
   ASSERT_TRUE(RunExtract(programBytes, program.Count(), install, 0, false)) << g_errorText;
+  size_t firstCallEvents = dialog.events.size();
   ASSERT_TRUE(RunExtract(workBytes, work.Count(), workDir, int(program.Count()), true)) << g_errorText;
 
   const std::vector<std::string> paths = {install + "\\app.exe", install + "\\lib.dll",
@@ -150,10 +227,14 @@ TEST_F(ExtractTest, SecondCallAppendsToRecordAndProgress) {
   EXPECT_TRUE(RecordHolds(paths));
   std::vector<FileEvents> files = GroupByFile(dialog.events);
   ASSERT_EQ(paths.size(), files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(paths[i], files[i].label);
-    EXPECT_EQ(std::vector<uint32_t>{uint32_t(i + 1)}, files[i].runPositions) << paths[i];
-  }
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(paths[i], files[i].label);
+  // Bar 1021 counts on from the first call's count, in order, to the total.
+  std::vector<uint32_t> first = PositionsOf(std::vector<ControlEvent>(dialog.events.begin(), dialog.events.begin() + firstCallEvents), 1021);
+  std::vector<uint32_t> run = PositionsOf(dialog.events, 1021);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(program.Count(), first.back()) << "bar 1021 after the first call: " << Describe(first);
+  EXPECT_EQ(program.Count() + work.Count(), run.back()) << "bar 1021 after the second call: " << Describe(run);
+  for (size_t i = 1; i < run.size(); ++i) EXPECT_LT(run[i - 1], run[i]) << "bar 1021: " << Describe(run);
   for (size_t i = 0; i < program.Count(); ++i) EXPECT_TRUE(FileHolds(paths[i], program.Data(i)));
   for (size_t i = 0; i < work.Count(); ++i) EXPECT_TRUE(FileHolds(paths[3 + i], work.Data(i)));
 }

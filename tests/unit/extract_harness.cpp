@@ -2,10 +2,12 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstring>
 #include <sstream>
 
 #include "payload/extract.h"
+#include "payload/progress_frames.h"
 #include "shell/state.h"
 
 const char kUntouchedErrorText[] = "#untouched#";
@@ -13,6 +15,17 @@ const char kUntouchedErrorText[] = "#untouched#";
 namespace {
 
 RecordingDialog* g_recording = nullptr;
+
+// Read on the worker, and in events on the interface thread while the
+// worker waits for its send.
+std::atomic<uint32_t> clockReadings(0);
+std::atomic<uint32_t> clockDueEvery(1);
+
+DWORD CountingClock() {
+  uint32_t reading = ++clockReadings;
+  uint32_t every = clockDueEvery;
+  return every == 0 ? 0 : reading / every * kFrameMs;
+}
 
 INT_PTR CALLBACK QuietDlgProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
@@ -23,6 +36,14 @@ std::string RootScratch() {
 }
 
 }  // namespace
+
+void UseFrameClock(uint32_t every) {
+  clockDueEvery = every;
+  clockReadings = 0;
+  g_frameClock = CountingClock;
+}
+
+uint32_t FrameClockReadings() { return clockReadings; }
 
 std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events) {
   std::vector<FileEvents> files;
@@ -96,6 +117,7 @@ LRESULT CALLBACK RecordingDialog::ControlProc(HWND control, UINT message, WPARAM
     event.control = GetDlgCtrlID(control);
     event.value = message == PBM_SETPOS ? uint32_t(wParam) : 0;
     if (message == WM_SETTEXT && lParam) event.text = (const char*)lParam;
+    event.reading = clockReadings;
     recording->events.push_back(event);
     if (recording->onEvent) recording->onEvent(event);
   }
@@ -283,6 +305,8 @@ void ResetExtractionState() {
 
 void ExtractTest::SetUp() {
   ResetExtractionState();
+  saved_clock_ = g_frameClock;
+  UseFrameClock(1);
   ASSERT_TRUE(dialog.Create()) << "the recording dialog cannot be made, error " << GetLastError();
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   for (char& c : name)
@@ -294,6 +318,7 @@ void ExtractTest::SetUp() {
 }
 
 void ExtractTest::TearDown() {
+  g_frameClock = saved_clock_;
   dialog.Destroy();
   RemoveTree(scratch);
   RemoveDirectoryA(RootScratch().c_str());  // only once it is empty

@@ -20,7 +20,18 @@ struct ControlEvent {
   int control;       // 1021, 1025 or 1027
   uint32_t value;    // PBM_SETPOS: the position sent
   std::string text;  // WM_SETTEXT: the text sent
+  uint32_t reading;  // the frame clock's readings before it (see UseFrameClock)
 };
+
+// The frame clock (payload/progress_frames.h) as the tests have it: it
+// counts its readings, and a frame falls due at every `every`-th one
+// (0: never, so the page hears only what the extraction flushes). The
+// extraction reads it once when a call starts and once after every piece,
+// so reading 1 + p follows the call's piece p. ExtractTest sets every
+// reading due, so that the page hears every change, as a slow clock would
+// never let it.
+void UseFrameClock(uint32_t every);
+uint32_t FrameClockReadings();
 
 // What the controls received for one file: everything from the label that
 // names it up to the label of the next file.
@@ -118,4 +129,7 @@ class ExtractTest : public ::testing::Test {
   void TearDown() override;
   RecordingDialog dialog;
   std::string scratch;  // no trailing backslash
+
+ private:
+  DWORD (*saved_clock_)() = nullptr;
 };

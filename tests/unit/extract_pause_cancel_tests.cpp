@@ -41,11 +41,15 @@ struct PauseCase {
 // In a file of 1000 to 1999 bytes every piece moves bar 1027, so a single
 // piece let through during the pause shows; the large file shows a copy
 // that went on at the disk.
+// With a frame after every piece (ExtractTest's clock) the page hears every
+// position; the 0 of the file's start only when a pause shows it before the
+// first piece (otherwise the first piece's position takes its place).
 const PauseCase kPauseCases[] = {
     {"pause requested before the run, 1999 bytes", 1999, -1,
      {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
     {"pause requested at position 640 of 1999 bytes", 1999, 640,
-     {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
+     {128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
+    // The first piece leaves it at 0 (128 / 716).
     {"pause requested at position 500 of 700 KB", kPausedFileSize, 500, Steps(0, 1001)},
 };
 
@@ -99,16 +103,17 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
 
 struct CancelCase {
   const char* label;
-  int cancelAtFile;  // the request is made when 1025 names this file; 0: before the run
+  int cancelAtFile;  // requested when the file before has shown its end; 0: before the run
 };
 
 const CancelCase kCancelCases[] = {
     {"cancel requested before the run", 0},
-    {"cancel requested when the third file is named", 2},
+    {"cancel requested when the second file has shown its end", 2},
 };
 
 // Seen before the first piece of a file: that file exists, empty, and is in
-// the record; the files before it stay whole; bar 1021 keeps their number.
+// the record; the files before it stay whole; bar 1021 keeps their number,
+// and the page shows the file it stopped at.
 TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
   const int kBase = 5;  // as if an earlier container had written five files
   for (const CancelCase& c : kCancelCases) {
@@ -118,6 +123,7 @@ TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
     std::string folder = scratch + "\\c" + std::to_string(c.cancelAtFile);
     ContainerBuilder builder;
     builder.AddPattern("a.bin", "\\", 300, 31);
+    // Divisor 1: its bar reaches 1000 with its last byte only.
     builder.AddPattern("b.bin", "\\sub\\", 1000, 32);
     builder.AddPattern("c.bin", "\\sub\\", 2000, 33);
     builder.AddPattern("d.bin", "\\", 50, 34);
@@ -126,8 +132,11 @@ TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
                                             folder + "\\d.bin"};
 
     if (c.cancelAtFile == 0) g_cancelRequested = true;
+    std::string label;
     dialog.onEvent = [&](const ControlEvent& event) {
-      if (event.control == 1025 && event.text == paths[c.cancelAtFile]) g_cancelRequested = true;
+      if (event.control == 1025) label = event.text;
+      if (c.cancelAtFile > 0 && event.control == 1027 && event.value == 1000 && label == paths[c.cancelAtFile - 1])
+        g_cancelRequested = true;
     };
     EXPECT_FALSE(RunExtract(container, builder.Count(), folder, kBase));
     EXPECT_STREQ(kCancelledText, g_errorText);
@@ -140,10 +149,15 @@ TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
 
     std::vector<FileEvents> files = GroupByFile(dialog.events);
     ASSERT_EQ(k + 1, files.size());
-    for (size_t i = 0; i < k; ++i)
-      EXPECT_EQ(std::vector<uint32_t>{uint32_t(kBase + i + 1)}, files[i].runPositions) << paths[i];
+    EXPECT_EQ(paths[k], files[k].label) << "the page names the file the run stopped at";
     EXPECT_EQ(std::vector<uint32_t>{0}, files[k].filePositions) << "bar 1027 got " << Describe(files[k].filePositions);
-    EXPECT_TRUE(files[k].runPositions.empty()) << "bar 1021 advanced for the cancelled file";
+    std::vector<uint32_t> done = PositionsOf(dialog.events, 1021);
+    if (k == 0) {
+      EXPECT_TRUE(done.empty()) << "bar 1021 got " << Describe(done);
+    } else {
+      ASSERT_FALSE(done.empty());
+      EXPECT_EQ(uint32_t(kBase + k), done.back()) << "bar 1021 got " << Describe(done);
+    }
   }
 }
 
