@@ -7,7 +7,8 @@
 //   vbench_driver drive      waits for an installer's mode page, then:
 //                            "Далее >" (1032), "Далее >" (1030), waits for
 //                            "Готово" on 1028, unticks 1022, presses 1028 and
-//                            waits for the installer's end. Prints the phases.
+//                            waits for the installer's end. Prints the phases
+//                            and when the mode page was first seen.
 //   vbench_driver clean      deletes the uninstall entry (64-bit view), the
 //                            file-type keys and both shortcuts
 //   vbench_driver hold       keeps the prefix's server and desktop alive
@@ -33,6 +34,15 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const DWORD kTimeoutMs = 180000;
 
 double g_ticksPerMs;
+
+// Wall-clock milliseconds since 1970, the clock the runner reads with
+// date(1): the installer's start is taken there, its first page here.
+double UnixMs() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return (ticks - 116444736000000000ULL) / 10000.0;
+}
 
 double NowMs() {
   LARGE_INTEGER t;
@@ -92,6 +102,7 @@ int Drive() {
   fflush(stdout);
   HWND mode = WaitPage(0, 1032, 2);
   double seen = NowMs();
+  double shownUnixMs = UnixMs();
   DWORD processId = 0;
   GetWindowThreadProcessId(mode, &processId);
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
@@ -125,6 +136,7 @@ int Drive() {
   // Milliseconds from the mode page's appearance: to the progress page, to
   // "Готово" seen, to the end of the process.
   printf("phases pages=%.1f worker=%.1f finish=%.1f\n", working - seen, done - working, ended - done);
+  printf("first_page_unix_ms %.0f\n", shownUnixMs);
   return 0;
 }
 

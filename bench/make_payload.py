@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the benchmark payload: a program folder laid out like the shipped
-one (27 files, 35,926,231 bytes, five folders) and the work-data folder with
-its 602-byte serviceinfo.
+"""Writes a benchmark payload: a program folder and the work-data folder
+with its 602-byte serviceinfo.
 
-    make_payload.py OUTDIR      -> OUTDIR/app/..., OUTDIR/work/workdir/serviceinfo
+    make_payload.py OUTDIR [KIND]  -> OUTDIR/app/..., OUTDIR/work/workdir/serviceinfo
+
+KIND (default bench):
+    bench   laid out like the shipped application (27 files, 35,926,231
+            bytes, five folders)
+    small   999 program files of 2 to 24 KB in ten folders, which with the
+            serviceinfo is the record's limit of 1000 files
+    large   Vantorel.exe and one file of 512 MiB (already compressed data)
 
 The content is fixed by one seed, so every run of the benchmark, on every
 machine, packs the same bytes. Its mix is what makes the compressed peer
@@ -89,7 +95,14 @@ def binary(rng, n):
 
 def packed(rng, n):
     """A help file: LZX-compressed pages, nearly incompressible."""
-    return (b"ITSF\x03\x00\x00\x00" + rng.randbytes(n))[:n]
+    if n <= 1 << 24:
+        return (b"ITSF\x03\x00\x00\x00" + rng.randbytes(n))[:n]
+    chunks = [b"ITSF\x03\x00\x00\x00"]
+    left = n - 8
+    while left > 0:  # randbytes takes at most 256 MB at a time
+        chunks.append(rng.randbytes(min(left, 1 << 24)))
+        left -= len(chunks[-1])
+    return b"".join(chunks)
 
 
 def text(rng, n):
@@ -138,19 +151,42 @@ def write_if_changed(path, data):
         f.write(data)
 
 
+def small_files():
+    rng = random.Random(f"{SEED}:small")
+    files = [("", "Vantorel.exe", 24_576, "binary")]
+    for i in range(1, 999):
+        size = rng.randrange(2048, 24577)
+        files.append((f"mod{i % 10}", f"part{i:03d}.{'txt' if i % 7 == 0 else 'dll'}", size,
+                      "text" if i % 7 == 0 else "binary"))
+    return files
+
+
+LARGE_FILES = [
+    ("", "Vantorel.exe", 576_459, "binary"),
+    ("data", "large.bin", 512 * 1048576, "packed"),
+]
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_payload.py OUTDIR")
+    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] not in ("bench", "small", "large")):
+        sys.exit("usage: make_payload.py OUTDIR [bench|small|large]")
     out = sys.argv[1]
+    kind = sys.argv[2] if len(sys.argv) == 3 else "bench"
     app = os.path.join(out, "app")
     work = os.path.join(out, "work")
 
-    fixed = sum(size for _, _, size, _ in FILES if size is not None)
-    sizes = {name: (size if size is not None else TOTAL_BYTES - fixed) for _, name, size, _ in FILES}
-    assert sum(sizes.values()) == TOTAL_BYTES and len(FILES) == 27
+    if kind == "bench":
+        files = FILES
+        fixed = sum(size for _, _, size, _ in FILES if size is not None)
+        sizes = {name: (size if size is not None else TOTAL_BYTES - fixed) for _, name, size, _ in FILES}
+        assert sum(sizes.values()) == TOTAL_BYTES and len(FILES) == 27
+    else:
+        files = small_files() if kind == "small" else LARGE_FILES
+        sizes = {name: size for _, name, size, _ in files}
+        assert len(sizes) == len(files)
 
     # A file that is no longer in the list must not stay in the folder.
-    wanted = {os.path.join(app, folder, name) for folder, name, _, _ in FILES}
+    wanted = {os.path.join(app, folder, name) for folder, name, _, _ in files}
     for root, _, names in os.walk(app):
         for name in names:
             if os.path.join(root, name) not in wanted:
@@ -158,18 +194,19 @@ def main():
 
     makers = {"binary": binary, "packed": packed, "text": text}
     raw = packed_bytes = 0
-    for folder, name, _, kind in FILES:
+    for folder, name, _, maker in files:
         # One generator per file, seeded by its name: a size change in one
         # file leaves the others' bytes as they were.
         rng = random.Random(f"{SEED}:{folder}/{name}")
-        data = makers[kind](rng, sizes[name])
+        data = makers[maker](rng, sizes[name])
         assert len(data) == sizes[name]
         write_if_changed(os.path.join(app, folder, name), data)
         raw += len(data)
-        packed_bytes += len(zlib.compress(data, 6))
+        # Not worth the time for the large file, which is incompressible.
+        packed_bytes += len(zlib.compress(data, 6)) if maker != "packed" or len(data) < 1 << 24 else len(data)
     write_if_changed(os.path.join(work, "workdir", "serviceinfo"), serviceinfo())
 
-    print(f"make_payload: {len(FILES)} files, {raw:,} bytes in {app}; "
+    print(f"make_payload: {kind}, {len(files)} program files, {raw:,} bytes in {app}; "
           f"zlib -6 would make {packed_bytes:,} bytes ({packed_bytes / raw:.0%}); "
           f"work data {SERVICEINFO_BYTES} bytes in {work}")
 

@@ -1,82 +1,116 @@
 #!/usr/bin/env python3
-"""Prints the whole-install table from the samples that bench/run.sh took.
+"""Prints the whole-install tables from the samples that bench/run.sh took.
 
-    report.py SAMPLES.tsv SIZES.tsv [EXTRACTION.txt]
+    report.py SAMPLES.tsv PAYLOADS.tsv [EXTRACTION.txt]
 
-SAMPLES.tsv: program, round, wall ms, peak RSS in KB, extra (ours: the
-driver's phases). SIZES.tsv: program, installer file in bytes. The
-extraction benchmark's output, when given, supplies the message figures of
-our extraction (the same code and payload as the installer's run).
+SAMPLES.tsv: payload, program, round, wall ms, peak RSS KB, peak private
+(RssAnon) KB, and for ours the messages sent to the progress page, start to
+the first page in ms and the worker's time in ms ("-" for the others).
+PAYLOADS.tsv: payload, bytes, files, and the installer files' bytes (ours,
+NSIS store, NSIS zlib). The extraction benchmark's output, when given, is
+quoted for its message figures.
 """
 
 import re
 import statistics
 import sys
 
-ORDER = [
+PROGRAMS = [
     ("ours", "ours: VantorelSetup, Install, GUI (driven)"),
-    ("nsis-off-gui", "NSIS, SetCompress off, GUI"),
     ("nsis-off-silent", "NSIS, SetCompress off, /S"),
     ("nsis-zlib-gui", "NSIS, zlib (default), GUI"),
-    ("nsis-zlib-silent", "NSIS, zlib (default), /S"),
     ("floor", "floor: 1 WriteFile per file"),
 ]
 
+# The issue of our page's pace, as ratios of medians: (payload, against, at most).
+TARGETS = {
+    "bench": [("nsis-zlib-gui", 0.3), ("nsis-off-silent", 0.75), ("floor", 1.5)],
+    "small": [("nsis-zlib-gui", 0.3), ("nsis-off-silent", 1.0)],
+    "large": [("floor", 1.5)],
+}
+SHORT = {"nsis-zlib-gui": "NSIS GUI zlib", "nsis-off-silent": "NSIS silent store", "floor": "floor"}
 
-def spread(values):
-    return statistics.median(values), min(values), max(values)
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def numbers(values):
+    return [float(v) for v in values if v not in ("-", "")]
 
 
 def main():
     samples = {}
-    phases = {}
     with open(sys.argv[1]) as f:
         for line in f:
-            name, _, wall, rss, extra = (line.rstrip("\n").split("\t") + [""])[:5]
-            samples.setdefault(name, []).append((float(wall), int(rss)))
-            for key, value in re.findall(r"(\w+)=([\d.]+)", extra):
-                phases.setdefault(key, []).append(float(value))
-    sizes = {}
+            kind, name, _, wall, rss, anon, messages, first_page, worker = line.rstrip("\n").split("\t")
+            samples.setdefault(kind, {}).setdefault(name, []).append(
+                (float(wall), int(rss), int(anon), messages, first_page, worker))
+    payloads = []
     with open(sys.argv[2]) as f:
         for line in f:
-            name, size = line.split()
-            sizes[name] = int(size)
+            kind, size, files, ours, off, zlib = line.split()
+            payloads.append((kind, int(size), int(files), {"ours": int(ours), "nsis-off-silent": int(off),
+                                                         "nsis-zlib-gui": int(zlib)}))
 
-    walls = {name: spread([w for w, _ in values]) for name, values in samples.items()}
-    runs = min(len(v) for v in samples.values())
-    floor = walls["floor"][0]
-    peers = [("nsis-zlib-gui", "NSIS zlib GUI"), ("nsis-off-gui", "NSIS off GUI")]
-
-    print(f"Whole install, {runs} runs of each, in rotating order (wall: process start to exit; "
-          f"peak: max RSS of the wine process)")
-    header = f"  {'program':44} {'file MiB':>9} {'wall s':>8} {'min':>7} {'max':>7} {'peak MiB':>9} {'x floor':>8}"
-    for _, label in peers:
-        header += f" {'x ' + label:>16}"
-    print(header)
-    for name, label in ORDER:
-        if name not in samples:
+    summary = []
+    for kind, size, files, exe_sizes in payloads:
+        programs = samples.get(kind, {})
+        if not programs:
             continue
-        median, low, high = walls[name]
-        peak = statistics.median(r for _, r in samples[name]) / 1024
-        row = (f"  {label:44} {sizes.get(name, 0) / 1048576:9.1f} {median / 1000:8.2f} {low / 1000:7.2f} "
-               f"{high / 1000:7.2f} {peak:9.1f} {median / floor:8.1f}")
-        for peer, _ in peers:
-            row += f" {median / walls[peer][0]:16.2f}" if peer in walls else f" {'-':>16}"
-        print(row)
+        runs = min(len(v) for v in programs.values())
+        mb = size / 1e6
+        walls = {name: median([s[0] for s in values]) / 1000 for name, values in programs.items()}
+        print(f"Payload \"{kind}\": {files} files, {size:,} bytes ({mb:.1f} MB); {runs} runs of each program "
+              f"in rotating order, medians (wall: process start to exit)")
+        header = (f"  {'program':44} {'file MiB':>9} {'wall s':>8} {'min':>7} {'max':>7} {'s/MB':>8} {'ms/file':>8} "
+                  f"{'RSS MiB':>8} {'priv MiB':>9}")
+        for peer in ("nsis-zlib-gui", "nsis-off-silent", "floor"):
+            header += f" {'x ' + SHORT[peer]:>20}"
+        print(header)
+        for name, label in PROGRAMS:
+            if name not in programs:
+                continue
+            values = programs[name]
+            low = min(s[0] for s in values) / 1000
+            high = max(s[0] for s in values) / 1000
+            rss = median([s[1] for s in values]) / 1024
+            anon = median([s[2] for s in values]) / 1024
+            wall = walls[name]
+            exe = exe_sizes.get(name)
+            exe_text = f"{exe / 1048576:9.1f}" if exe else f"{'-':>9}"
+            row = (f"  {label:44} {exe_text} {wall:8.2f} {low:7.2f} {high:7.2f} {wall / mb:8.4f} "
+                   f"{wall * 1000 / files:8.2f} {rss:8.1f} {anon:9.1f}")
+            for peer in ("nsis-zlib-gui", "nsis-off-silent", "floor"):
+                row += f" {wall / walls[peer]:20.2f}" if peer in walls else f" {'-':>20}"
+            print(row)
+        ours = programs.get("ours", [])
+        if ours:
+            messages = numbers([s[3] for s in ours])
+            first_page = numbers([s[4] for s in ours])
+            worker = numbers([s[5] for s in ours])
+            print(f"  ours: {median(messages):,.0f} messages to the progress page per run (label and bars, "
+                  f"counted by the benchmark build; besides them 4 to set the bars' ranges and steps and "
+                  f"ID_WORKER_DONE); start to the first page {median(first_page) / 1000:.2f} s; "
+                  f"progress page to \"Готово\" {median(worker) / 1000:.2f} s")
+            if kind == "large":
+                per_gb = {name: walls[name] / (size / 1e9) for name in walls}
+                print("  seconds per GB: " + ", ".join(f"{SHORT.get(n, n)} {v:.2f}" for n, v in per_gb.items()))
+        print()
+        for peer, limit in TARGETS.get(kind, []):
+            if "ours" in walls and peer in walls:
+                summary.append((kind, SHORT[peer], walls["ours"] / walls[peer], limit))
 
-    if phases:
-        parts = ", ".join(f"{key} {statistics.median(values) / 1000:.2f} s" for key, values in phases.items())
-        print(f"  ours, as the driver saw it (medians): {parts}")
-        print("    pages: mode page shown -> progress page shown; worker: progress page -> \"Готово\";"
-              " finish: press -> process end")
+    if summary:
+        print("Ours against the others (ratio of medians; the aim in brackets)")
+        for kind, peer, ratio, limit in summary:
+            print(f"  {kind:6} ours / {peer:18} {ratio:6.2f}  (at most {limit})")
 
     if len(sys.argv) > 3:
         text = open(sys.argv[3], encoding="utf-8").read()
         count = re.search(r"Messages sent to the page per run: ([\d,]+)", text)
-        answer = re.search(r"page: the interface thread answering them: median ([\d.]+) ms", text)
-        if count and answer:
-            print(f"  our extraction's progress messages per run: {count.group(1)}, answered by the interface "
-                  f"thread in {float(answer.group(1)) / 1000:.1f} s (median, from the extraction benchmark)")
+        if count:
+            print(f"  the extraction benchmark's page run sent {count.group(1)} messages per run")
 
 
 if __name__ == "__main__":

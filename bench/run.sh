@@ -4,17 +4,30 @@
 #
 #   bench/run.sh [RUNS]          RUNS of every measurement (default 3)
 #
+#   BENCH_PAYLOADS="bench small large"
+#                                the payloads of the whole-install benchmark
+#                                (default all three; "large" only where the
+#                                disk has room for it)
 #   BENCH_SKIP_EXTRACT=1         only the whole-install benchmark
 #   BENCH_SKIP_INSTALL=1         only the extraction benchmark
 #   BENCH_WARMUP=0               no unmeasured first round of the whole install
 #   BENCH_WINE_THEME=0           Wine's window theme switched off in the
-#                                prefix (default 1, Wine's own default): shows
-#                                what the themed progress bar costs
+#                                prefix (default 1, Wine's own default, what
+#                                users see)
+#
+# The payloads (bench/make_payload.py): "bench" laid out like the shipped
+# application (27 files, 35.9 MB), "small" the record's limit of 1000 files
+# of 2-24 KB, "large" one file of 512 MiB. Each is installed, in the same
+# prefix and in rotating order, by our installer through its pages, by NSIS
+# installers of the same files (store silent, zlib with its progress page)
+# and by the floor (one WriteFile per file, as a program).
 #
 # What it makes, all beneath build/:
-#   bench/payload/{app,work}     the generated payload (bench/make_payload.py)
-#   bench-win/                   a cross build whose installer carries it,
-#                                with the benchmark programs
+#   bench/payload{,-small,-large}/{app,work}   the generated payloads
+#   bench-win{,-small,-large}/   cross builds whose installer carries each
+#                                payload (with the count of the messages sent
+#                                to the progress page, which only these
+#                                builds have), with the benchmark programs
 #   bench/nsis/                  the peer: NSIS installers of the same files
 #   bench/prefix/                the Wine prefix (64-bit, null graphics
 #                                driver), made once and kept
@@ -24,34 +37,54 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
 jobs=${JOBS:-8}
 bench=$root/build/bench
-win=$root/build/bench-win
 last=$bench/last
+read -r -a payloads <<<"${BENCH_PAYLOADS:-bench small large}"
 
 say() { printf '%s\n' "$*" >&2; }
 
 # ------------------------------------------------------------ build
 
-say "bench: generating the payload"
-python3 "$root/bench/make_payload.py" "$bench/payload" >&2
-say "bench: building the packer and the installer with the payload"
+say "bench: building the packer"
 cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/host" -j "$jobs" --target vpack >/dev/null
-cmake -S "$root" -B "$win" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-  -DVPACK="$root/build/host/tools/packer/vpack" \
-  -DVANTOREL_APP_DIR="$bench/payload/app" -DVANTOREL_WORK_DIR="$bench/payload/work" >/dev/null
-cmake --build "$win" -j "$jobs" --target VantorelSetup vbench_extract vbench_floor vbench_driver >/dev/null
-installer=$win/VantorelSetup.exe
-driver=$win/bench/vbench_driver.exe
-floor=$win/bench/vbench_floor.exe
 
-say "bench: making the NSIS peer"
-mkdir -p "$bench/nsis"
-for compression in off zlib; do
-  python3 "$root/bench/make_nsis_script.py" "$bench/payload/app" "$bench/payload/work" \
-    "$bench/nsis/peer-$compression.nsi" "$bench/nsis/peer-$compression.exe" "$compression"
-  makensis -V1 "$bench/nsis/peer-$compression.nsi" >&2
+# The large payload takes about 4 GB while it is installed and packed.
+if [[ " ${payloads[*]} " == *" large "* ]] && [ "$(df -Pk "$root/build" | awk 'NR == 2 {print $4}')" -lt 8000000 ]; then
+  say "bench: less than 8 GB free beneath build/: the large payload is left out"
+  payloads=("${payloads[@]/large}")
+fi
+
+declare -A payload_dir build_dir
+for kind in "${payloads[@]}"; do
+  [ -n "$kind" ] || continue
+  suffix=$([ "$kind" = bench ] && echo "" || echo "-$kind")
+  payload_dir[$kind]=$bench/payload$suffix
+  build_dir[$kind]=$root/build/bench-win$suffix
+  say "bench: generating the $kind payload"
+  python3 "$root/bench/make_payload.py" "${payload_dir[$kind]}" "$kind" >&2
+  say "bench: building the installer with the $kind payload"
+  cmake -S "$root" -B "${build_dir[$kind]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+    -DVPACK="$root/build/host/tools/packer/vpack" -DVANTOREL_COUNT_PAGE_MESSAGES=ON \
+    -DVANTOREL_APP_DIR="${payload_dir[$kind]}/app" -DVANTOREL_WORK_DIR="${payload_dir[$kind]}/work" >/dev/null
+  targets=(VantorelSetup vbench_floor)
+  [ "$kind" = bench ] && targets+=(vbench_extract vbench_driver)
+  cmake --build "${build_dir[$kind]}" -j "$jobs" --target "${targets[@]}" >/dev/null
+  say "bench: making the NSIS peers of the $kind payload"
+  mkdir -p "$bench/nsis"
+  for compression in off zlib; do
+    python3 "$root/bench/make_nsis_script.py" "${payload_dir[$kind]}/app" "${payload_dir[$kind]}/work" \
+      "$bench/nsis/$kind-$compression.nsi" "$bench/nsis/$kind-$compression.exe" "$compression"
+    makensis -V1 "$bench/nsis/$kind-$compression.nsi" >&2
+  done
 done
+if [ -z "${build_dir[bench]:-}" ]; then
+  # The driver and the extraction benchmark come from the bench payload's build.
+  say "bench: the bench payload is needed (BENCH_PAYLOADS must name it)"
+  exit 2
+fi
+win=${build_dir[bench]}
+driver=$win/bench/vbench_driver.exe
 
 VANTOREL_KEEP_PREFIXES=1 "$root/scripts/make-prefix.sh" "$bench/prefix" win64 >&2
 
@@ -60,6 +93,8 @@ VANTOREL_KEEP_PREFIXES=1 "$root/scripts/make-prefix.sh" "$bench/prefix" win64 >&
 export WINEPREFIX=$bench/prefix WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY
 drive_c=$WINEPREFIX/drive_c
+# Where the benchmark build of our installer writes its count of messages.
+export VANTOREL_PAGE_MESSAGES_FILE='C:\bench-messages.txt'
 theme=${BENCH_WINE_THEME:-1}
 # Set every time, so that a run with the theme off does not leak into the next.
 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive /d "$theme" /f \
@@ -88,7 +123,7 @@ machine() {
 # ------------------------------------------------------------ extraction
 
 if [ "${BENCH_SKIP_EXTRACT:-}" != 1 ]; then
-  say "bench: extraction benchmark ($runs runs of each way; a page run takes a minute or more under Wine)"
+  say "bench: extraction benchmark ($runs runs of each way)"
   {
     machine
     wine "$win/bench/vbench_extract.exe" 'C:\ExtractBench' "$runs"
@@ -101,86 +136,101 @@ fi
 
 clean_all() {
   rm -rf "$drive_c/Program Files (x86)/Orvelstane" "$drive_c/ProgramData/Orvelstane" \
-         "$drive_c/NsisBench" "$drive_c/FloorBench"
+         "$drive_c/NsisBench" "$drive_c/FloorBench" "$drive_c/bench-messages.txt"
   wine "$driver" clean
   # Nothing of one run may still be on its way to the disk in the next.
   sync
 }
 
-# Runs "$@" as one timed process: wall time in ms and max RSS in KB.
+# Runs "$@" as one timed process: wall time in ms, start time, max RSS in
+# KB (time(1)) and the peak of its private memory in KB (RssAnon, sampled
+# every few milliseconds: resident pages that no file backs).
 timed() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$last/rss" "$@"
-  end=$(date +%s%N)
-  wall_ms=$(( (end - start) / 1000000 ))
+  local pid anon
+  start_ns=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$last/rss" "$@" &
+  local timer=$!
+  anon_kb=0
+  while kill -0 "$timer" 2>/dev/null; do
+    for pid in $(pgrep -P "$timer" 2>/dev/null); do
+      anon=$(awk '/^RssAnon/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+      if [ -n "$anon" ] && [ "$anon" -gt "$anon_kb" ]; then anon_kb=$anon; fi
+    done
+    sleep 0.003
+  done
+  wait "$timer"
+  wall_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
   rss_kb=$(tail -n 1 "$last/rss")
 }
 
 run_program() {
-  local name=$1
-  extra=""
+  local kind=$1 name=$2
+  messages=- first_page_ms=- worker_ms=-
   case $name in
     ours)
       wine "$driver" drive >"$last/driver.out" 2>&1 &
       local drv=$!
       for _ in $(seq 300); do grep -q waiting "$last/driver.out" 2>/dev/null && break; sleep 0.05; done
-      timed wine "$installer"
+      timed wine "${build_dir[$kind]}/VantorelSetup.exe"
       if ! wait "$drv"; then
         say "bench: the driver failed: $(cat "$last/driver.out")"
         exit 1
       fi
-      extra=$(grep '^phases' "$last/driver.out" | cut -d' ' -f2-)
+      messages=$(cat "$drive_c/bench-messages.txt")
+      local shown
+      shown=$(awk '$1 == "first_page_unix_ms" {print $2}' "$last/driver.out")
+      first_page_ms=$(( shown - start_ns / 1000000 ))
+      worker_ms=$(grep -o 'worker=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       ;;
-    nsis-off-gui)     timed wine "$bench/nsis/peer-off.exe" '/D=C:\NsisBench\Vantorel' ;;
-    nsis-off-silent)  timed wine "$bench/nsis/peer-off.exe" /S '/D=C:\NsisBench\Vantorel' ;;
-    nsis-zlib-gui)    timed wine "$bench/nsis/peer-zlib.exe" '/D=C:\NsisBench\Vantorel' ;;
-    nsis-zlib-silent) timed wine "$bench/nsis/peer-zlib.exe" /S '/D=C:\NsisBench\Vantorel' ;;
-    floor)            timed wine "$floor" 'C:\FloorBench\Vantorel' 'C:\FloorBench\Work' ;;
+    nsis-off-silent)  timed wine "$bench/nsis/$kind-off.exe" /S '/D=C:\NsisBench\Vantorel' ;;
+    nsis-zlib-gui)    timed wine "$bench/nsis/$kind-zlib.exe" '/D=C:\NsisBench\Vantorel' ;;
+    floor)            timed wine "${build_dir[$kind]}/bench/vbench_floor.exe" 'C:\FloorBench\Vantorel' 'C:\FloorBench\Work' ;;
   esac
 }
 
-# Every program must have written all 28 payload files, or its time means nothing.
+# Every program must have written the whole payload, or its time means nothing.
 check_written() {
-  local name=$1 folder work
+  local kind=$1 name=$2 folder work
   case $name in
     ours) folder="$drive_c/Program Files (x86)/Orvelstane/Vantorel" work="$drive_c/ProgramData/Orvelstane/Vantorel" ;;
     nsis-*) folder="$drive_c/NsisBench/Vantorel" work="$drive_c/NsisBench/Work" ;;
     floor) folder="$drive_c/FloorBench/Vantorel" work="$drive_c/FloorBench/Work" ;;
   esac
-  if ! diff -rq "$bench/payload/app" "$folder" --exclude=workpath >/dev/null ||
-     ! diff -rq "$bench/payload/work" "$work" >/dev/null; then
-    say "bench: $name did not write the payload exactly"
+  if ! diff -rq "${payload_dir[$kind]}/app" "$folder" --exclude=workpath >/dev/null ||
+     ! diff -rq "${payload_dir[$kind]}/work" "$work" >/dev/null; then
+    say "bench: $name did not write the $kind payload exactly"
     exit 1
   fi
 }
 
 if [ "${BENCH_SKIP_INSTALL:-}" != 1 ]; then
-  programs=(ours nsis-off-gui nsis-off-silent nsis-zlib-gui nsis-zlib-silent floor)
-  {
-    printf 'ours\t%s\n' "$(stat -c %s "$installer")"
-    printf 'nsis-off-gui\t%s\nnsis-off-silent\t%s\n' "$(stat -c %s "$bench/nsis/peer-off.exe")" \
-      "$(stat -c %s "$bench/nsis/peer-off.exe")"
-    printf 'nsis-zlib-gui\t%s\nnsis-zlib-silent\t%s\n' "$(stat -c %s "$bench/nsis/peer-zlib.exe")" \
-      "$(stat -c %s "$bench/nsis/peer-zlib.exe")"
-    printf 'floor\t%s\n' "$(stat -c %s "$floor")"
-  } >"$last/sizes.tsv"
+  programs=(ours nsis-off-silent nsis-zlib-gui floor)
+  : >"$last/payloads.tsv"
   : >"$last/samples.tsv"
-  first=1
-  [ "${BENCH_WARMUP:-1}" = 0 ] && first=2
-  say "bench: whole install ($runs runs of each program; ours takes a minute or more a run)"
-  for round in $(seq "$first" $((runs + 1))); do
-    for k in "${!programs[@]}"; do
-      name=${programs[$(( (round + k) % ${#programs[@]} ))]}
-      clean_all
-      run_program "$name"
-      check_written "$name"
-      if [ "$round" = 1 ]; then
-        say "bench: unmeasured round, $name: $wall_ms ms"
-      else
-        say "bench: run $((round - 1)) of $runs, $name: $wall_ms ms, $rss_kb KB"
-        printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$((round - 1))" "$wall_ms" "$rss_kb" "$extra" >>"$last/samples.tsv"
-      fi
+  for kind in "${payloads[@]}"; do
+    [ -n "$kind" ] || continue
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" \
+      "$(find "${payload_dir[$kind]}" -type f -printf '%s\n' | awk '{s += $1} END {print s}')" \
+      "$(find "${payload_dir[$kind]}" -type f | wc -l)" \
+      "$(stat -c %s "${build_dir[$kind]}/VantorelSetup.exe")" \
+      "$(stat -c %s "$bench/nsis/$kind-off.exe")" "$(stat -c %s "$bench/nsis/$kind-zlib.exe")" >>"$last/payloads.tsv"
+    first=1
+    [ "${BENCH_WARMUP:-1}" = 0 ] && first=2
+    say "bench: whole install of the $kind payload ($runs runs of each program)"
+    for round in $(seq "$first" $((runs + 1))); do
+      for k in "${!programs[@]}"; do
+        name=${programs[$(( (round + k) % ${#programs[@]} ))]}
+        clean_all
+        run_program "$kind" "$name"
+        check_written "$kind" "$name"
+        if [ "$round" = 1 ]; then
+          say "bench: unmeasured round, $kind, $name: $wall_ms ms"
+        else
+          say "bench: run $((round - 1)) of $runs, $kind, $name: $wall_ms ms, RSS $rss_kb KB, private $anon_kb KB"
+          printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" "$name" "$((round - 1))" "$wall_ms" "$rss_kb" \
+            "$anon_kb" "$messages" "$first_page_ms" "$worker_ms" >>"$last/samples.tsv"
+        fi
+      done
     done
   done
   clean_all
@@ -188,6 +238,6 @@ if [ "${BENCH_SKIP_INSTALL:-}" != 1 ]; then
     machine
     extraction=()
     [ -f "$last/extraction.txt" ] && extraction=("$last/extraction.txt")
-    python3 "$root/bench/report.py" "$last/samples.tsv" "$last/sizes.tsv" "${extraction[@]}"
+    python3 "$root/bench/report.py" "$last/samples.tsv" "$last/payloads.tsv" "${extraction[@]}"
   } | tee "$last/install.txt"
 fi
