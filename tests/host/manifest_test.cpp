@@ -46,21 +46,52 @@ TEST_F(Manifest, ListsAppThenWorkFilesWithAddedNamesSortedIn) {
   EXPECT_EQ(FolderNames(d_ / "out"), std::vector<std::string>{"filelist.txt"});
 }
 
-TEST_F(Manifest, MatchesTheContainersOnceTheAddedFilesArePresent) {
+// The build lists the names before the programs exist, then packs the
+// programs from where they were built.
+TEST_F(Manifest, MatchesTheContainersPackedWithTheAddedFiles) {
   VpackRun run = Make({"Vantorel.exe", "Uninstall.exe"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  WriteFile(d_ / "app/Vantorel.exe", "MZ");
-  WriteFile(d_ / "app/Uninstall.exe", "MZ");
-  run = RunVpack({"pack", "--app", d_ / "app", "--work", d_ / "work", "--out-app", d_ / "109.bin",
-                  "--out-work", d_ / "110.bin"});
+  WriteFile(d_ / "built/Vantorel.exe", "MZ app");
+  WriteFile(d_ / "built/Uninstall.exe", "MZ uninstaller");
+  run = RunVpack({"pack", "--app", d_ / "app", "--work", d_ / "work", "--add-app", d_ / "built/Vantorel.exe",
+                  "--add-app", d_ / "built/Uninstall.exe", "--out-app", d_ / "109.bin", "--out-work",
+                  d_ / "110.bin"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   std::string fromContainers;
-  for (const ReadEntry& e : ReadContainer(ReadFile(d_ / "109.bin")))
-    fromContainers += "A\t" + e.relativeDir.substr(1) + e.name + "\n";
+  std::vector<ReadEntry> app = ReadContainer(ReadFile(d_ / "109.bin"));
+  for (const ReadEntry& e : app) fromContainers += "A\t" + e.relativeDir.substr(1) + e.name + "\n";
   for (const ReadEntry& e : ReadContainer(ReadFile(d_ / "110.bin")))
     fromContainers += "W\t" + e.relativeDir.substr(1) + e.name + "\n";
   EXPECT_EQ(ReadFile(d_ / "out/filelist.txt"), fromContainers);
+  ASSERT_EQ(app.at(1).name, "Uninstall.exe");
+  EXPECT_EQ(app.at(1).data, "MZ uninstaller");
+  EXPECT_EQ(app.at(1).relativeDir, "\\");
+  EXPECT_EQ(app.at(2).data, "MZ app");
+}
+
+TEST_F(Manifest, PackRefusesAnAddedFileThatIsNotThereOrClashes) {
+  struct Case {
+    std::string added;  // relative to the scratch folder
+    std::string fault;
+    const char* reason;
+  };
+  WriteFile(d_ / "built/readme.txt", "r");
+  MakeFolders(d_ / "built/Uninstall.exe.d");
+  const Case cases[] = {
+      {"built/Uninstall.exe", "built/Uninstall.exe", "cannot be examined: No such file or directory"},
+      {"built/Uninstall.exe.d", "built/Uninstall.exe.d", "is not a regular file"},
+      {"built/readme.txt", "app/readme.txt", "is present already"},
+  };
+  for (const Case& c : cases) {
+    MakeFolders(d_ / "out");
+    VpackRun run = RunVpack({"pack", "--app", d_ / "app", "--work", d_ / "work", "--add-app", d_ / c.added,
+                             "--out-app", d_ / "out/109.bin", "--out-work", d_ / "out/110.bin"});
+    EXPECT_EQ(run.exitCode, 1) << c.added;
+    EXPECT_EQ(run.err.rfind("vpack: " + (d_ / c.fault) + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(FolderNames(d_ / "out"), std::vector<std::string>{}) << c.added;
+  }
 }
 
 TEST_F(Manifest, RefusesAddedNamesThatCannotJoinTheRoot) {

@@ -32,16 +32,9 @@ struct RefusalCase {
   const char* reason;     // part of the message after the path
   std::string appRoot = "app";
   bool unprivileged = false;  // a permission fault, which root would not see
-  // For a fault whose name depends on the scratch folder's own length.
-  std::function<std::string(const ScratchDir&)> faultIn;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
-
-// The name that makes Z:\<scratch>\<root>\<name> exactly this long.
-std::string NameForSourcePath(const ScratchDir& d, const std::string& root, size_t length) {
-  return std::string(length - WindowsForm(d / root).size() - 1, 'f');
-}
 
 std::vector<RefusalCase> RefusalCases() {
   auto file = [](const std::string& relative) {
@@ -65,8 +58,6 @@ std::vector<RefusalCase> RefusalCases() {
   };
   const std::string deepDirs = "app/" + Repeat('d', 130) + "/" + Repeat('e', 130);
   const std::string longTail = "app/" + Repeat('d', 100) + "/" + Repeat('n', 156);
-  // A root so far down that Z:\...\root\ plus a short name passes 259.
-  const std::string longRoot = "long/" + Repeat('r', 200);
 
   std::vector<RefusalCase> cases = {
       {"missing root", [](const ScratchDir& d) { WriteFile(d / "work/w.txt", "w"); }, "app", "",
@@ -110,13 +101,6 @@ std::vector<RefusalCase> RefusalCases() {
        "deep inside the payload; at most 259 fit"},
       {"path inside the payload too long for any install folder", file(longTail), longTail, "",
        "path inside the payload is 258 characters; even in the shortest install folder"},
-      {"source path over 259", [longRoot](const ScratchDir& d) {
-         Roots(d);
-         WriteFile(d / (longRoot + "/" + NameForSourcePath(d, longRoot, 260)), "f");
-       }, "", "", "source path in Windows form is 260 characters; at most 259 fit", longRoot, false,
-       [longRoot](const ScratchDir& d) {
-         return longRoot + "/" + NameForSourcePath(d, longRoot, 260);
-       }},
       {"link to a file", link("app/link.txt", "ok.txt"), "app/link.txt", "", "symbolic link"},
       {"link to a folder", link("app/linked", "/tmp"), "app/linked", "", "symbolic link"},
       {"dangling link", link("app/dangling", "nowhere"), "app/dangling", "", "symbolic link"},
@@ -138,11 +122,14 @@ std::vector<RefusalCase> RefusalCases() {
          Roots(d);  // 1 + 1
          for (int i = 0; i < 999; ++i) WriteFile(d / ("app/many/f" + std::to_string(i)), "");
        }, "app", "work", "hold 1001 files together; an installation records at most 1000"},
-      {"payload past 2 GiB", [](const ScratchDir& d) {
+      {"payload past 1 GiB", [](const ScratchDir& d) {
          Roots(d);
          WriteFile(d / "app/huge.bin", "");
-         ASSERT_EQ(truncate((d / "app/huge.bin").c_str(), off_t(1) << 31), 0);  // sparse, 2 GiB
-       }, "app", "work", "a 32-bit installer carries at most 2147483647"},
+         // Sparse; with the other files and the directories one byte past.
+         ASSERT_EQ(truncate((d / "app/huge.bin").c_str(),
+                            (off_t(1) << 30) - 3 * 528 - 2 * 4 - 2 - 17 + 1), 0);
+       }, "app", "work", "make a payload of 1073741825 bytes; the installer maps it whole into a "
+                         "32-bit address space, so it carries at most 1073741824 (1 GiB)"},
   };
   return cases;
 }
@@ -164,7 +151,7 @@ TEST_P(PackRefusal, NamesTheFileAndLeavesNoOutput) {
                            d / "out/109.bin", "--out-work", d / "out/110.bin"},
                           c.unprivileged);
 
-  std::string path = c.faultIn ? d / c.faultIn(d) : d / c.fault;
+  std::string path = d / c.fault;
   if (!c.alsoFault.empty()) path += " and " + (d / c.alsoFault);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err.rfind("vpack: " + path + ": ", 0), 0u) << run.err;
@@ -186,8 +173,11 @@ TEST(PackLimits, PathsAndCountsAtTheirBoundsAreAccepted) {
   ScratchDir d;
   Roots(d);
   for (int i = 0; i < 997; ++i) WriteFile(d / ("app/many/f" + std::to_string(i)), "");
+  // A root deep in the build machine's folders does not count: the longest
+  // path inside the payload that the shortest install folder takes (257
+  // characters) packs, and its recorded source path just fills its field.
   const std::string longRoot = "work2/" + Repeat('r', 200);
-  WriteFile(d / (longRoot + "/" + NameForSourcePath(d, longRoot, 259)), "f");
+  WriteFile(d / (longRoot + "/" + Repeat('d', 100) + "/" + Repeat('n', 155)), "f");
   MakeFolders(d / "out");
 
   // 1 + 997 in app, 1 in the long work root: 999; then one more.
@@ -239,7 +229,7 @@ TEST(PackUsage, WrongCommandLinesExitWithUsage) {
       {"unpack"},
       {"pack", "--app", "a", "--work", "w", "--out-app", "o"},
       {"pack", "--app", "a", "--app", "b", "--work", "w", "--out-app", "o", "--out-work", "p"},
-      {"pack", "--app", "a", "--work", "w", "--out-app", "o", "--out-work", "p", "--add-app", "x"},
+      {"pack", "--app", "a", "--work", "w", "--out-app", "o", "--out-work", "p", "--add-app"},
       {"list"},
       {"manifest", "--app", "a", "--work", "w", "--add-app"},
       {"pack", "--app", "a", "--work", "w", "--out-app", "o", "--out-work", "o"},

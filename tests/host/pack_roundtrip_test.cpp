@@ -33,8 +33,7 @@ class PackRoundTrip : public ::testing::Test {
 
   // Entry by entry: order, texts, padding, sizes, offsets and data bytes,
   // and the container ending right after the last file.
-  void ExpectContainer(const std::string& container, const std::string& root,
-                       const std::vector<Expected>& expected) {
+  void ExpectContainer(const std::string& container, const std::vector<Expected>& expected) {
     std::vector<ReadEntry> entries = ReadContainer(container);
     ASSERT_EQ(PayloadCount(container.data()), expected.size());
     ASSERT_EQ(entries.size(), expected.size());
@@ -43,8 +42,9 @@ class PackRoundTrip : public ::testing::Test {
       SCOPED_TRACE("entry " + std::to_string(i) + " " + expected[i].name);
       EXPECT_EQ(entries[i].relativeDir, expected[i].relativeDir);
       EXPECT_EQ(entries[i].name, expected[i].name);
-      EXPECT_EQ(entries[i].sourcePath,
-                WindowsForm(root) + expected[i].relativeDir + expected[i].name);
+      // The packing machine's folders are never recorded: the same files
+      // make the same container wherever they lie.
+      EXPECT_EQ(entries[i].sourcePath, std::string("C:") + expected[i].relativeDir + expected[i].name);
       EXPECT_TRUE(entries[i].zeroPadded);
       EXPECT_EQ(entries[i].size, expected[i].data.size());
       EXPECT_EQ(entries[i].dataOffset, offset);
@@ -84,8 +84,8 @@ TEST_F(PackRoundTrip, EntriesFollowTheByteOrderOfTheirWindowsSourcePaths) {
   VpackRun run = Pack();
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  ExpectContainer(ReadFile(dir_ / "out/109.bin"), dir_ / "app", app);
-  ExpectContainer(ReadFile(dir_ / "out/110.bin"), dir_ / "work", work);
+  ExpectContainer(ReadFile(dir_ / "out/109.bin"), app);
+  ExpectContainer(ReadFile(dir_ / "out/110.bin"), work);
   EXPECT_EQ(FolderNames(dir_ / "out"), (std::vector<std::string>{"109.bin", "110.bin"}));
 }
 
@@ -98,7 +98,7 @@ TEST_F(PackRoundTrip, CyrillicNamesAreStoredInCodePage1251) {
   VpackRun run = Pack();
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // Ё is 0xA8, outside the А..я block, and sorts before it.
-  ExpectContainer(ReadFile(dir_ / "out/109.bin"), dir_ / "app",
+  ExpectContainer(ReadFile(dir_ / "out/109.bin"),
                   {{"\\", "\xA8\xEB\xEA\xE0.txt", "tree"},
                    {"\\\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB\\", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0.txt", "help"}});
 }
@@ -134,7 +134,7 @@ TEST_F(PackRoundTrip, ExistingOutputsAreReplacedWhole) {
 
   VpackRun run = Pack();
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ExpectContainer(ReadFile(dir_ / "out/109.bin"), dir_ / "app", {{"\\", "a.txt", "a"}});
+  ExpectContainer(ReadFile(dir_ / "out/109.bin"), {{"\\", "a.txt", "a"}});
   EXPECT_EQ(ReadFile(dir_ / "out/110.bin"), std::string(4, '\0'));
 }
 
@@ -167,7 +167,7 @@ TEST_F(PackRoundTrip, UnchangedOutputsKeepTheirTimeAndChangedOnesAreReplaced) {
   ASSERT_EQ(Pack().exitCode, 0);
   EXPECT_NE(ModifiedAt(dir_ / "out/109.bin"), kLongAgo);
   EXPECT_EQ(ModifiedAt(dir_ / "out/110.bin"), kLongAgo);
-  ExpectContainer(ReadFile(dir_ / "out/109.bin"), dir_ / "app", {{"\\", "a.txt", "b"}});
+  ExpectContainer(ReadFile(dir_ / "out/109.bin"), {{"\\", "a.txt", "b"}});
   EXPECT_EQ(FolderNames(dir_ / "out"), (std::vector<std::string>{"109.bin", "110.bin"}));
 }
 

@@ -139,9 +139,3 @@ std::vector<ReadEntry> ReadContainer(const std::string& bytes) {
   }
   return entries;
 }
-
-std::string WindowsForm(const std::string& hostPath) {
-  std::string out = "Z:" + hostPath;
-  std::replace(out.begin(), out.end(), '/', '\\');
-  return out;
-}

@@ -52,5 +52,3 @@ struct ReadEntry {
 };
 std::vector<ReadEntry> ReadContainer(const std::string& bytes);
 
-// The Windows form in which the packer records a host path.
-std::string WindowsForm(const std::string& hostPath);

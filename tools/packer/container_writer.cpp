@@ -10,9 +10,15 @@
 
 namespace {
 
-// A resource's length is a 32-bit field, and a 32-bit process could not map
-// more than this anyway.
-const uint64_t kMaxPayloadBytes = 0x7FFFFFFF;
+// The installer is mapped whole, payload and all, into the 2 GB address
+// space of a 32-bit process before any DLL but ntdll is loaded; the system's
+// DLLs, the heaps, the thread stacks and the folder browser's shell
+// extensions must still find room beside it. Under Wine 8 an image of up to
+// 1900 MiB starts and loads the installer's DLLs (1980 MiB does not); on
+// Windows the system DLLs sit in the upper part of the 2 GB and the largest
+// block left below them is commonly 1.2-1.5 GB, less where other programs
+// inject DLLs. 1 GiB stays clear of both.
+const uint64_t kMaxPayloadBytes = uint64_t(1) << 30;
 
 void PutText(char (&field)[kPayloadTextBytes], const std::string& text) {
   // The caller's limits keep every text under the field's size; the entry
@@ -52,8 +58,8 @@ void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work) {
   if (total > kMaxPayloadBytes)
     throw PackError{app.hostRoot + " and " + work.hostRoot,
                     "make a payload of " + std::to_string(total) +
-                        " bytes; a 32-bit installer carries at most " +
-                        std::to_string(kMaxPayloadBytes)};
+                        " bytes; the installer maps it whole into a 32-bit address space, so it "
+                        "carries at most " + std::to_string(kMaxPayloadBytes) + " (1 GiB)"};
 }
 
 void WriteContainer(const PackedRoot& root, PendingFile* out) {

@@ -1,8 +1,12 @@
 // vpack: makes the installer's payload containers on the build machine.
 //
-//   vpack pack --app APPROOT --work WORKROOT --out-app OUT109 --out-work OUT110
+//   vpack pack --app APPROOT --work WORKROOT [--add-app FILE]... --out-app OUT109 --out-work OUT110
 //   vpack list CONTAINER
 //   vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE
+//
+// --add-app puts one more file at the root of the installed folder: for pack
+// the file itself (it keeps its name), for manifest only the name, since the
+// file (the uninstaller) is made from the manifest.
 //
 // Both roots are always read together: one installation writes both, and its
 // limits (files recorded, payload size) hold for the two at once.
@@ -24,7 +28,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vpack pack --app APPROOT --work WORKROOT --out-app OUT109 --out-work OUT110\n"
+    "usage: vpack pack --app APPROOT --work WORKROOT [--add-app FILE]... --out-app OUT109 --out-work OUT110\n"
     "       vpack list CONTAINER\n"
     "       vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE\n";
 
@@ -58,8 +62,15 @@ bool ParseOptions(int argc, char** argv, const std::vector<std::string>& require
   return true;
 }
 
+std::string LastComponent(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int Pack(const Options& options) {
-  PackedRoot app = ScanRoot(options.single.at("--app"));
+  std::vector<AddedFile> added;
+  for (const std::string& path : options.addApp) added.push_back({LastComponent(path), path});
+  PackedRoot app = ScanRoot(options.single.at("--app"), added);
   PackedRoot work = ScanRoot(options.single.at("--work"));
   CheckFileCount(app, work);
   CheckPayloadSize(app, work);
@@ -75,7 +86,9 @@ int Pack(const Options& options) {
 }
 
 int Manifest(const Options& options) {
-  PackedRoot app = ScanRoot(options.single.at("--app"), options.addApp);
+  std::vector<AddedFile> added;
+  for (const std::string& name : options.addApp) added.push_back({name, ""});
+  PackedRoot app = ScanRoot(options.single.at("--app"), added);
   PackedRoot work = ScanRoot(options.single.at("--work"));
   CheckFileCount(app, work);
   std::string text = ManifestText(app, work);
@@ -96,7 +109,7 @@ int Run(int argc, char** argv) {
   std::string command = argv[1];
   Options options;
   if (command == "pack") {
-    if (!ParseOptions(argc, argv, {"--app", "--work", "--out-app", "--out-work"}, false, &options))
+    if (!ParseOptions(argc, argv, {"--app", "--work", "--out-app", "--out-work"}, true, &options))
       return 2;
     if (options.single["--out-app"] == options.single["--out-work"])
       return UsageError("--out-app and --out-work name the same file");

@@ -22,14 +22,6 @@ namespace {
 
 std::string Count(size_t n) { return std::to_string(n); }
 
-// Wine shows the Linux root as drive Z:, so /home/me/app is Z:\home\me\app.
-std::string WindowsFormOf(const std::string& hostAbsolute) {
-  std::string out = "Z:";
-  if (hostAbsolute == "/") return out;
-  for (char c : hostAbsolute) out += c == '/' ? '\\' : c;
-  return out;
-}
-
 std::string NameIn1251(const std::string& hostPath, const std::string& name) {
   std::string converted;
   if (!IsValidUtf8(name)) throw PackError{hostPath, "name is not valid UTF-8"};
@@ -40,12 +32,19 @@ std::string NameIn1251(const std::string& hostPath, const std::string& name) {
   return converted;
 }
 
+// An added file's bytes must be there when the containers are packed.
+uint64_t AddedFileSize(const std::string& hostPath) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0)
+    throw PackError{hostPath, std::string("cannot be examined: ") + std::strerror(errno)};
+  if (!S_ISREG(st.st_mode)) throw PackError{hostPath, "is not a regular file"};
+  return uint64_t(st.st_size);
+}
+
 class Scanner {
  public:
-  explicit Scanner(const std::string& windowsRoot) : windowsRoot_(windowsRoot) {}
-
   void ScanFolder(const std::string& hostDir, const std::string& relativeDir,
-                  const std::vector<std::string>& addedFiles, std::vector<PackedFile>* files) {
+                  const std::vector<AddedFile>& addedFiles, std::vector<PackedFile>* files) {
     if (relativeDir.size() > kMaxPathChars)
       throw PackError{hostDir, "folder is " + Count(relativeDir.size()) +
                                    " characters deep inside the payload; at most " +
@@ -86,13 +85,18 @@ class Scanner {
         throw PackError{hostPath, "is not a regular file or folder"};
       }
     }
-    for (const std::string& name : addedFiles) {
-      std::string shownPath = hostDir + "/" + name;
-      std::string name1251 = NameIn1251(shownPath, name);
-      if (std::find(names.begin(), names.end(), name) != names.end())
+    for (const AddedFile& added : addedFiles) {
+      std::string shownPath = hostDir + "/" + added.name;
+      std::string name1251 = NameIn1251(shownPath, added.name);
+      if (std::find(names.begin(), names.end(), added.name) != names.end())
         throw PackError{shownPath, "is present already, but was named to be added"};
-      claim(name, name1251);
-      files->push_back(MakeEntry(shownPath, "", relativeDir, name1251, 0));
+      claim(added.name, name1251);
+      uint64_t size = 0;
+      if (!added.hostPath.empty()) {
+        size = AddedFileSize(added.hostPath);
+        CheckReadable(added.hostPath);
+      }
+      files->push_back(MakeEntry(shownPath, added.hostPath, relativeDir, name1251, size));
     }
   }
 
@@ -131,9 +135,8 @@ class Scanner {
     if (name1251.size() > kMaxPathChars)
       throw PackError{shown, "file name is " + Count(name1251.size()) + " characters; at most " +
                                  Count(kMaxPathChars) + " fit"};
-    // The source path has the packing root in front of the same tail, so
-    // its limit is as a rule the tighter one; this check comes first because
-    // it names the real cause when the payload's own path is too long.
+    // The source path is kRecordedRoot in front of the same tail, so this
+    // also keeps it within its field.
     size_t tail = PayloadEntryTail(relativeDir.c_str(), name1251.c_str());
     if (MaxTargetForTail(tail) < kShortestTargetChars)
       throw PackError{shown, "path inside the payload is " + Count(tail) +
@@ -144,21 +147,19 @@ class Scanner {
     file.hostPath = hostPath;
     file.relativeDir = relativeDir;
     file.name = name1251;
-    file.sourcePath = windowsRoot_ + relativeDir + name1251;
+    file.sourcePath = kRecordedRoot + relativeDir + name1251;
     file.size = size;
-    if (file.sourcePath.size() > kMaxPathChars)
-      throw PackError{shown, "source path in Windows form is " + Count(file.sourcePath.size()) +
-                                 " characters; at most " + Count(kMaxPathChars) +
-                                 " fit (pack from a shorter folder)"};
     return file;
   }
-
-  std::string windowsRoot_;
 };
 
 }  // namespace
 
-PackedRoot ScanRoot(const std::string& root, const std::vector<std::string>& addedRootFiles) {
+const char kRecordedRoot[] = "C:";
+static_assert(sizeof kRecordedRoot - 1 <= kShortestTargetChars,
+              "a source path fits wherever the path inside the payload does");
+
+PackedRoot ScanRoot(const std::string& root, const std::vector<AddedFile>& addedRootFiles) {
   struct stat st;
   if (stat(root.c_str(), &st) != 0)
     throw PackError{root, errno == ENOENT ? "no such folder"
@@ -170,10 +171,7 @@ PackedRoot ScanRoot(const std::string& root, const std::vector<std::string>& add
 
   PackedRoot packed;
   packed.hostRoot = resolved;
-  std::string windowsRoot;
-  if (!Utf8ToCp1251(WindowsFormOf(packed.hostRoot), &windowsRoot))
-    throw PackError{root, "path has a character that code page 1251 cannot represent"};
-  Scanner scanner(windowsRoot);
+  Scanner scanner;
   scanner.ScanFolder(packed.hostRoot, "\\", addedRootFiles, &packed.files);
   // The entries of all levels in one order: that of their source paths,
   // byte by byte.
