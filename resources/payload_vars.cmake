@@ -3,14 +3,61 @@
 # writes, which Uninstall.exe embeds. Included by the cross build before
 # demo/; resources/payload.cmake packs the containers afterwards.
 #
-#   VANTOREL_FILELIST   the list (A/W lines, see tools/packer/manifest.h)
-#   vantorel_filelist   the target that makes it
+#   VANTOREL_FILELIST          the list (A/W lines, see tools/packer/manifest.h)
+#   vantorel_filelist          the target that makes it
+#   VANTOREL_ADD_UNINSTALLER   the project's Uninstall.exe joins a maker's folder
 #
 # The packer runs on every build instead of tracking the roots' files: a
 # maker's folder may hold names that make cannot express as dependencies,
 # and a file taken out of a folder leaves nothing to compare times with.
 # vpack replaces an output only when its bytes change, so an unchanged
 # payload rebuilds nothing after it.
+
+# A maker's folders are checked now, so that a build that could only make an
+# installer that fails on the user's machine never starts.
+function(_vantorel_require_folder setting)
+  if(NOT IS_DIRECTORY "${${setting}}")
+    message(FATAL_ERROR "${setting}: ${${setting}} is not a folder")
+  endif()
+endfunction()
+
+# The entry of the folder's root with this name in any letter case (Windows
+# takes them for one), or empty.
+function(_vantorel_root_entry folder name out)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${folder}" "${folder}/*")
+  string(TOLOWER "${name}" wanted)
+  set(${out} "" PARENT_SCOPE)
+  foreach(entry IN LISTS entries)
+    string(TOLOWER "${entry}" folded)
+    if(folded STREQUAL wanted)
+      set(${out} "${entry}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+set(VANTOREL_ADD_UNINSTALLER OFF)
+if(VANTOREL_APP_DIR)
+  _vantorel_require_folder(VANTOREL_APP_DIR)
+  _vantorel_root_entry("${VANTOREL_APP_DIR}" Vantorel.exe _vantorel_app_exe)
+  if(NOT _vantorel_app_exe OR IS_DIRECTORY "${VANTOREL_APP_DIR}/${_vantorel_app_exe}")
+    message(FATAL_ERROR "VANTOREL_APP_DIR: ${VANTOREL_APP_DIR} has no Vantorel.exe at its root; the "
+                        "installer starts that name, and the shortcuts and the uninstall entry point at it")
+  endif()
+  _vantorel_root_entry("${VANTOREL_APP_DIR}" Uninstall.exe _vantorel_own_uninstaller)
+  if(_vantorel_own_uninstaller)
+    message(NOTICE "Uninstall.exe: the maker's own, from ${VANTOREL_APP_DIR}")
+  else()
+    set(VANTOREL_ADD_UNINSTALLER ON)
+    message(NOTICE "Uninstall.exe: ${VANTOREL_APP_DIR} has none; the build adds the project's "
+                   "uninstaller, made with that folder's list of files")
+  endif()
+  # A file added to or taken from the folder's root changes the folder's
+  # time, and with it the choice above.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VANTOREL_APP_DIR}")
+endif()
+if(VANTOREL_WORK_DIR)
+  _vantorel_require_folder(VANTOREL_WORK_DIR)
+endif()
 
 get_filename_component(VANTOREL_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(VANTOREL_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
@@ -38,6 +85,9 @@ endif()
 if(VANTOREL_APP_DIR)
   set(_vantorel_listed_app_root "${VANTOREL_APP_DIR}")
   set(_vantorel_added_programs)
+  if(VANTOREL_ADD_UNINSTALLER)
+    set(_vantorel_added_programs --add-app Uninstall.exe)
+  endif()
 else()
   set(_vantorel_listed_app_root ${VANTOREL_DEMO_APP_FILES})
   set(_vantorel_added_programs --add-app Vantorel.exe --add-app Uninstall.exe)

@@ -7,10 +7,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Configure quietly, but with its warnings and notices (what the build adds
+# to a maker's folder, whether it signs).
+cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Release --log-level=NOTICE
 cmake --build "$root/build/host" -j "$jobs"
 win=${VANTOREL_BUILD:-$root/build/win}
 cmake -S "$root" -B "$win" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-  -DVPACK="$root/build/host/tools/packer/vpack" "$@" >/dev/null
+  -DVPACK="$root/build/host/tools/packer/vpack" --log-level=NOTICE "$@"
 cmake --build "$win" -j "$jobs"

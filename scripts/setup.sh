@@ -10,6 +10,7 @@ packages=(
   xvfb x11-apps imagemagick
   locales
   googletest
+  osslsigncode openssl
   liblnk-utils icoutils pev nsis
 )
 

@@ -115,7 +115,7 @@ function(vantorel_add_installer_variant target)
   set(rc_copy ${payload_dir}/installer.rc)
   configure_file(${CMAKE_SOURCE_DIR}/resources/installer.rc ${rc_copy} COPYONLY)
   set_source_files_properties(${rc_copy} PROPERTIES
-    OBJECT_DEPENDS "${payload_109};${payload_110};${CMAKE_SOURCE_DIR}/resources/manifest.xml;${CMAKE_SOURCE_DIR}/resources/vantorel.ico")
+    OBJECT_DEPENDS "${payload_109};${payload_110};${VANTOREL_INSTALLER_RC_INPUTS}")
 
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/shell/main.cpp ${rc_copy})
   add_dependencies(${target} ${target}_payload)
