@@ -4,7 +4,8 @@
 #   1. two checkouts in different folders (names of different lengths) build
 #      the installer of the same payload folders; the installers and the
 #      uninstallers they carry are the same bytes;
-#   2. the configure says that the project's uninstaller is added;
+#   2. the configure says that the project's uninstaller is added; a maker's
+#      own Uninstall.exe is said to be kept and is packed as it is;
 #   3. a changed icon rebuilds the installer's resources (the bytes change)
 #      and the icon put back gives the first bytes again;
 #   4. a folder without Vantorel.exe at its root, or a work-data folder
@@ -87,10 +88,32 @@ refusals() {
   done
 }
 
+# A folder with its own uninstaller: only the payload is built.
+own_uninstaller() {
+  local app=$out/own-app build=$out/own-build
+  mkdir -p "$app"
+  cp "$out/maker/app/Vantorel.exe" "$app/Vantorel.exe"
+  printf 'MZ the maker'"'"'s own uninstaller' > "$app/Uninstall.exe"
+  cmake -S "$first" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$first/cmake/i686-w64-mingw32.cmake" -DVPACK="$vpack" \
+    -DVANTOREL_APP_DIR="$app" -DVANTOREL_WORK_DIR="$out/maker/work" >"$out/own-configure.log" 2>&1 \
+    || { cat "$out/own-configure.log"; fail "the configure refused a folder with its own Uninstall.exe"; }
+  tr -s ' \n' ' ' <"$out/own-configure.log" | grep -qF "Uninstall.exe: the maker's own, from $app" \
+    || { cat "$out/own-configure.log"; fail "the configure does not say that it keeps the maker's Uninstall.exe"; }
+  cmake --build "$build" --target vantorel_payload >"$out/own-build.log" 2>&1 \
+    || { cat "$out/own-build.log"; fail "the payload of a folder with its own Uninstall.exe was not packed"; }
+  local size offset
+  read -r size offset < <("$vpack" list "$build/payload/payload109.bin" | awk '$NF == "Uninstall.exe" { print $1, $2 }')
+  [ -n "${size:-}" ] || fail "the payload of a folder with its own Uninstall.exe has none"
+  [ "$size" = "$(stat -c %s "$app/Uninstall.exe")" ] \
+    && cmp -s -i "$offset:0" -n "$size" "$build/payload/payload109.bin" "$app/Uninstall.exe" \
+    || fail "the payload's Uninstall.exe is not the maker's own"
+}
+
 build "$first" "$out/build-a.log" &
 build "$second" "$out/build-b.log" &
 refusals &
-wait %1; wait %2; wait %3
+own_uninstaller &
+wait %1; wait %2; wait %3; wait %4
 
 same() {  # what, file, file
   cmp -s "$2" "$3" && return 0
@@ -145,4 +168,13 @@ key_line=$(sed -n 2p "$sign/key.pem")
 if grep -rqF -- "$key_line" "$out"/*.log "$second/build/win/CMakeCache.txt"; then
   fail "a build log shows the private key's content"
 fi
+# With SOURCE_DATE_EPOCH the signing time is that one, so a signed build
+# can be reproduced: the build's signing step, run on its own.
+cp "$first/build/win/VantorelSetup.exe" "$sign/epoch.exe"
+SOURCE_DATE_EPOCH=1700000000 cmake -DFILE="$sign/epoch.exe" -DCERT="$sign/cert.pem" -DKEY="$sign/key.pem" \
+  -DTOOL="$(command -v osslsigncode)" -P "$first/cmake/Signing.cmake"
+osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/epoch.exe" >"$sign/verify.log" 2>&1 \
+  || { cat "$sign/verify.log"; fail "osslsigncode verify fails for the installer signed at SOURCE_DATE_EPOCH"; }
+grep -q 'Signing time: Nov 14 22:13:20 2023 GMT' "$sign/verify.log" \
+  || { cat "$sign/verify.log"; fail "the signing time is not SOURCE_DATE_EPOCH's"; }
 echo "maker_builds: the signed installer verifies"
