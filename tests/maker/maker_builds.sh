@@ -12,7 +12,9 @@
 #      that is missing, stops the configure with a message naming it;
 #   5. signing with a certificate made here: osslsigncode verifies the
 #      installer and the uninstaller it carries, and the key's content is in
-#      no build log.
+#      no build log; the signing step alone: its time follows
+#      SOURCE_DATE_EPOCH, an encrypted key takes its password from a file,
+#      and a failed signing leaves no file behind.
 # Only the installer and what it needs are built (target VantorelSetup).
 # The first build's installer and the signed one are left for the
 # end-to-end scenarios (tests/maker/CMakeLists.txt).
@@ -177,4 +179,26 @@ osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/epoch.exe" >"$sign/verif
   || { cat "$sign/verify.log"; fail "osslsigncode verify fails for the installer signed at SOURCE_DATE_EPOCH"; }
 grep -q 'Signing time: Nov 14 22:13:20 2023 GMT' "$sign/verify.log" \
   || { cat "$sign/verify.log"; fail "the signing time is not SOURCE_DATE_EPOCH's"; }
+# An encrypted key with its password in a file; and a key that is not the
+# certificate's, which must leave no file that looks signed.
+printf 'a password of the test\n' > "$sign/pass.txt"
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -aes-256-cbc -pass "file:$sign/pass.txt" \
+  -out "$sign/encrypted-key.pem" >"$sign/openssl.log" 2>&1 || { cat "$sign/openssl.log"; fail "openssl failed"; }
+openssl req -x509 -new -key "$sign/encrypted-key.pem" -passin "file:$sign/pass.txt" -out "$sign/encrypted-cert.pem" \
+  -days 30 -subj "/CN=Vantorel test signer, encrypted key" >"$sign/openssl.log" 2>&1 \
+  || { cat "$sign/openssl.log"; fail "openssl failed"; }
+cp "$first/build/win/VantorelSetup.exe" "$sign/encrypted.exe"
+cmake -DFILE="$sign/encrypted.exe" -DCERT="$sign/encrypted-cert.pem" -DKEY="$sign/encrypted-key.pem" \
+  -DPASS_FILE="$sign/pass.txt" -DTOOL="$(command -v osslsigncode)" -P "$first/cmake/Signing.cmake" \
+  >"$sign/encrypted.log" 2>&1 || { cat "$sign/encrypted.log"; fail "signing with an encrypted key and its password file failed"; }
+osslsigncode verify -CAfile "$sign/encrypted-cert.pem" -in "$sign/encrypted.exe" >"$sign/verify.log" 2>&1 \
+  || { cat "$sign/verify.log"; fail "osslsigncode verify fails for the installer signed with an encrypted key"; }
+cp "$first/build/win/VantorelSetup.exe" "$sign/mismatched.exe"
+if cmake -DFILE="$sign/mismatched.exe" -DCERT="$sign/cert.pem" -DKEY="$sign/encrypted-key.pem" \
+     -DPASS_FILE="$sign/pass.txt" -DTOOL="$(command -v osslsigncode)" -P "$first/cmake/Signing.cmake" \
+     >"$sign/mismatched.log" 2>&1; then
+  fail "signing with a key that is not the certificate's succeeded"
+fi
+[ ! -e "$sign/mismatched.exe" ] && [ ! -e "$sign/mismatched.exe.signed" ] \
+  || fail "a failed signing left $sign/mismatched.exe behind"
 echo "maker_builds: the signed installer verifies"
