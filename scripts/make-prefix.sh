@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
 # Makes a fresh Wine prefix for the Windows tests.
-#   scripts/make-prefix.sh DIR win64|win32 [VERSION]
+#   scripts/make-prefix.sh [--themed] [--session] DIR win64|win32 [VERSION]
 # With VANTOREL_KEEP_PREFIXES=1 a complete prefix of the same kind already at
 # DIR is kept as it is.
 # VERSION (winxp, win7, win10, ...) is Wine's reported Windows version for
 # every program in the prefix; without it Wine's default stays.
 # The prefix gets the null graphics driver, so dialogs and message boxes are
 # real windows that take messages but nothing needs an X server.
+# Wine's window theme is switched off unless --themed is given: a themed
+# control that another thread updates waits for its repaint, 3-18 ms a
+# message here, which made the whole test run eight times slower. Users see
+# the theme, so what depends on it runs in a themed prefix as well.
+# --session then starts the prefix's persistent Wine session
+# (scripts/wine-session.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
+themed=0 session=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --themed) themed=1; shift ;;
+    --session) session=1; shift ;;
+    *) break ;;
+  esac
+done
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: $0 DIR win64|win32 [VERSION]" >&2
+  echo "usage: $0 [--themed] [--session] DIR win64|win32 [VERSION]" >&2
   exit 2
 fi
 dir=$1 arch=$2 version=${3:-}
@@ -25,10 +39,11 @@ case $dir in
 esac
 
 # The kind of prefix, kept in it so that a reused prefix is the one asked for.
-stamp="$arch ${version:-default}"
+stamp="$arch ${version:-default} theme=$([ $themed = 1 ] && echo on || echo off)"
 if [ "${VANTOREL_KEEP_PREFIXES:-}" = 1 ] && [ -f "$dir/system.reg" ] \
    && [ "$(cat "$dir/.vantorel-prefix" 2>/dev/null)" = "$stamp" ]; then
   echo "make-prefix: $dir ($stamp) kept"
+  if [ $session = 1 ]; then "$here/wine-session.sh" start "$dir"; fi
   exit 0
 fi
 
@@ -36,6 +51,7 @@ fi
 # prefix would be booted against the old server's state.
 if [ -d "$dir" ]; then
   WINEPREFIX=$dir wineserver -k 2>/dev/null || true
+  WINEPREFIX=$dir wineserver -w 2>/dev/null || true
 fi
 rm -rf "$dir"
 mkdir -p "$(dirname "$dir")"
@@ -48,6 +64,10 @@ unset DISPLAY WAYLAND_DISPLAY
 wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot failed for $dir" >&2; exit 1; }
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
   || { echo "make-prefix: cannot set the null graphics driver in $dir" >&2; exit 1; }
+if [ $themed = 0 ]; then
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive /d 0 /f >/dev/null 2>&1 \
+    || { echo "make-prefix: cannot switch the window theme off in $dir" >&2; exit 1; }
+fi
 if [ -n "$version" ]; then
   "$here/wine-version.sh" "$dir" "$version"
 fi
@@ -58,5 +78,10 @@ if [ ! -f "$dir/system.reg" ] || ! grep -q '"Graphics"="null"' "$dir/user.reg"; 
   echo "make-prefix: $dir is incomplete after wineboot" >&2
   exit 1
 fi
+if [ $themed = 0 ] && ! grep -q '"ThemeActive"="0"' "$dir/user.reg"; then
+  echo "make-prefix: the window theme is still on in $dir" >&2
+  exit 1
+fi
 echo "$stamp" > "$dir/.vantorel-prefix"
-echo "make-prefix: $dir ($arch${version:+, $version}) ready"
+echo "make-prefix: $dir ($stamp) ready"
+if [ $session = 1 ]; then "$here/wine-session.sh" start "$dir"; fi

@@ -29,8 +29,8 @@ for copy in "${copies[@]}"; do
   fi
 done
 
-wineserver -w                               # the session ends ...
-"$wine_run" cmd.exe /c exit 0 >/dev/null    # ... and a new one starts
+# The prefix's session ends and a new one starts (scripts/wine-session.sh).
+"$(dirname "$wine_run")/wine-session.sh" restart "$WINEPREFIX"
 status=0
 for copy in "${copies[@]}"; do
   for gone in "$copy" "$(dirname "$copy")"; do

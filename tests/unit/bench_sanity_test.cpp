@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 // The Russian texts are compiled in code page 1251, and they compare equal
@@ -35,13 +37,17 @@ TEST(Bench, WindowsWorkWithoutDisplay) {
     EXPECT_TRUE(DestroyWindow(edit));
 }
 
-// Each prefix is the kind that its name says (WINEPREFIX ends in it).
+std::string Environment(const char* name) {
+    char value[MAX_PATH] = "";
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : "";
+}
+
+// Each prefix is the kind that its CTest entry says (VANTOREL_PREFIX_KIND,
+// cmake/WineTests.cmake).
 TEST(Bench, PrefixIsTheNamedKind) {
-    char prefix[MAX_PATH] = "";
-    ASSERT_NE(0u, GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix));
-    const char* name = strrchr(prefix, '/');
-    ASSERT_TRUE(name != NULL) << prefix;
-    ++name;
+    std::string kind = Environment("VANTOREL_PREFIX_KIND");
+    ASSERT_FALSE(kind.empty()) << "VANTOREL_PREFIX_KIND is not set; run this test through ctest";
 
     SYSTEM_INFO info = {};
     GetNativeSystemInfo(&info);
@@ -49,22 +55,37 @@ TEST(Bench, PrefixIsTheNamedKind) {
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_TRUE(GetVersionExA(&version));
 
-    if (strcmp(name, "win64") == 0) {
+    if (kind == "win64") {
         EXPECT_EQ(PROCESSOR_ARCHITECTURE_AMD64, info.wProcessorArchitecture);
         BOOL wow64 = FALSE;
         EXPECT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
         EXPECT_TRUE(wow64);
-    } else if (strcmp(name, "win32") == 0 || strcmp(name, "winxp") == 0) {
+    } else if (kind == "win32" || kind == "winxp") {
         EXPECT_EQ(PROCESSOR_ARCHITECTURE_INTEL, info.wProcessorArchitecture);
     } else {
-        FAIL() << "unknown prefix " << prefix;
+        FAIL() << "unknown VANTOREL_PREFIX_KIND " << kind;
     }
-    if (strcmp(name, "winxp") == 0) {
+    if (kind == "winxp") {
         EXPECT_EQ(5u, version.dwMajorVersion);
         EXPECT_EQ(1u, version.dwMinorVersion);
     } else {
         EXPECT_GE(version.dwMajorVersion, 6u);
     }
+}
+
+// The window theme is as the entry says (VANTOREL_PREFIX_THEME): off in the
+// prefixes where the tests run fast, on where they run as users see it.
+// uxtheme answers from the prefix's ThemeManager setting.
+TEST(Bench, WindowThemeIsAsNamed) {
+    std::string theme = Environment("VANTOREL_PREFIX_THEME");
+    ASSERT_TRUE(theme == "on" || theme == "off") << "VANTOREL_PREFIX_THEME is \"" << theme << "\"";
+    HMODULE uxtheme = LoadLibraryA("uxtheme.dll");
+    ASSERT_TRUE(uxtheme != NULL) << "error " << GetLastError();
+    typedef BOOL(WINAPI * IsThemeActiveFunction)();
+    IsThemeActiveFunction isThemeActive = (IsThemeActiveFunction)GetProcAddress(uxtheme, "IsThemeActive");
+    ASSERT_TRUE(isThemeActive != NULL);
+    EXPECT_EQ(theme == "on", isThemeActive() != FALSE);
+    FreeLibrary(uxtheme);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 # Tests of the installer shell (state, path texts, page placement, version
 # test) and of the mode selection page with the dialog templates.
 
-# shell_test: one exe in all three prefixes. Its version test needs to know
-# which prefix it is in, so each prefix gets its own entry with
-# VANTOREL_PREFIX_KIND set to the prefix's name.
+# shell_test: one exe in all three kinds of prefix. Its version test reads
+# which kind it is in from VANTOREL_PREFIX_KIND (cmake/WineTests.cmake).
 add_executable(shell_test
   path_text_test.cpp
   version_test.cpp
@@ -19,10 +18,7 @@ add_executable(vantorel_version_probe version_probe.cpp)
 target_link_libraries(vantorel_version_probe PRIVATE vantorel_core)
 add_dependencies(shell_test vantorel_version_probe)
 
-foreach(kind win64 win32 winxp)
-  vantorel_add_wine_test(NAME unit.shell COMMAND shell_test
-                         PREFIXES ${kind} ENVIRONMENT VANTOREL_PREFIX_KIND=${kind})
-endforeach()
+vantorel_add_wine_test(NAME unit.shell COMMAND shell_test PREFIXES win64 win32 winxp)
 
 # Tests of the pages, made from the installer's own resources (dialogs and
 # payload), so the resource script is part of each exe.
