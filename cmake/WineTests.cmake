@@ -14,11 +14,13 @@
 # "themed". The prefixes:
 #
 #   win64 win32 winxp   one of each kind, theme off: where tests run by default
-#   win64themed         win64 with the theme on, as a user's Wine draws it.
-#                       What depends on the theme runs here too: the themed
-#                       progress bar is what makes a run slow under Wine
-#                       (every update waits for its repaint), so at least one
-#                       whole run through the progress page belongs here, e.g.
+#   win64themed         win64, win32 and winxp with the theme on, as a user's
+#   win32themed         Wine draws them. What depends on the theme runs
+#   winxpthemed         there: the DLLs a themed program loads differ, and
+#                       the themed progress bar is what made a run slow under
+#                       Wine (every update waited for its repaint), so at
+#                       least one whole run through the progress page belongs
+#                       in win64themed, e.g.
 #                         vantorel_add_wine_test(NAME e2e.progress_themed
 #                           COMMAND e2e_driver ... progress.some_scenario
 #                           PREFIXES win64themed)
@@ -79,9 +81,11 @@ set(_vantorel_prefix_win64 "win64;off")
 set(_vantorel_prefix_win32 "win32;off")
 set(_vantorel_prefix_winxp "winxp;off")
 set(_vantorel_prefix_win64themed "win64;on")
+set(_vantorel_prefix_win32themed "win32;on")
+set(_vantorel_prefix_winxpthemed "winxp;on")
 set(_vantorel_prefix_win64b "win64;off")
 set(_vantorel_prefix_win32b "win32;off")
-set(VANTOREL_PREFIXES win64 win32 winxp win64themed win64b win32b)
+set(VANTOREL_PREFIXES win64 win32 winxp win64themed win32themed winxpthemed win64b win32b)
 
 function(_vantorel_define_prefix name)
   if(NOT DEFINED _vantorel_prefix_${name})

@@ -64,6 +64,11 @@ unset DISPLAY WAYLAND_DISPLAY
 wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot failed for $dir" >&2; exit 1; }
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
   || { echo "make-prefix: cannot set the null graphics driver in $dir" >&2; exit 1; }
+# Wine's menu builder would turn every shortcut a test saves into a desktop
+# entry in the home folder of the machine, and it runs behind the program
+# that saved the shortcut, so it races the test's clean-up.
+wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >/dev/null 2>&1 \
+  || { echo "make-prefix: cannot switch the menu builder off in $dir" >&2; exit 1; }
 if [ $themed = 0 ]; then
   wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive /d 0 /f >/dev/null 2>&1 \
     || { echo "make-prefix: cannot switch the window theme off in $dir" >&2; exit 1; }

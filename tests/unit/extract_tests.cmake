@@ -11,8 +11,10 @@ add_executable(extract_test
 target_include_directories(extract_test PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(extract_test PRIVATE vantorel_core GTest::gtest_main comctl32)
 
+# The second prefix of each kind: the longest unit test runs beside the
+# first prefix's chain (cmake/WineTests.cmake).
 vantorel_add_wine_test(NAME unit.extract COMMAND extract_test --gtest_filter=-ExtractDiskFullTest.*
-                       PREFIXES win64 win32)
+                       PREFIXES win64b win32b)
 
 # The disk-full tests need drive T: as a small tmpfs, mounted around them
 # (as root; otherwise they skip).
