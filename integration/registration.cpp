@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "shell/path_text.h"
 #include "shell/state.h"
@@ -24,16 +25,16 @@ struct Texts {
   char iconReference[MAX_PATH];
 };
 
-void BuildTexts(Texts* t) {
-  CopyPath(t->program, g_installDir);
+void BuildTexts(const char* installDir, Texts* t) {
+  CopyPath(t->program, installDir);
   AppendPath(t->program, "\\Vantorel.exe");
   CopyPath(t->quotedProgram, "\"");
-  AppendPath(t->quotedProgram, g_installDir);
+  AppendPath(t->quotedProgram, installDir);
   AppendPath(t->quotedProgram, "\\Vantorel.exe\"");
   CopyPath(t->openCommand, t->quotedProgram);
   AppendPath(t->openCommand, " \"%1\"");
   CopyPath(t->uninstallCommand, "\"");
-  AppendPath(t->uninstallCommand, g_installDir);
+  AppendPath(t->uninstallCommand, installDir);
   AppendPath(t->uninstallCommand, "\\Uninstall.exe\"");
   SYSTEMTIME now;
   GetSystemTime(&now);
@@ -42,8 +43,12 @@ void BuildTexts(Texts* t) {
   AppendPath(t->iconReference, ",0");
 }
 
+REGSAM View() {
+  return g_is64BitOs ? KEY_WOW64_64KEY : 0;
+}
+
 REGSAM Access() {
-  return KEY_WRITE | (g_is64BitOs ? KEY_WOW64_64KEY : 0);
+  return KEY_WRITE | View();
 }
 
 bool OpenKey(const HKEY root, const char* path, HKEY* key) {
@@ -101,15 +106,110 @@ bool WriteClassKey(const char* path, const TextValue* values, int count) {
   return written || Fail(kAssociationFailedText);
 }
 
+// RegDeleteKeyA cannot choose a view; RegDeleteKeyExA can, but exists only
+// on 64-bit systems and Vista onwards, so it is looked up by name.
+LONG DeleteKeyInView(HKEY root, const char* path) {
+  typedef LONG(WINAPI * DeleteKeyExFn)(HKEY, LPCSTR, REGSAM, DWORD);
+  DeleteKeyExFn deleteKeyEx =
+      (DeleteKeyExFn)(void*)GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA");
+  if (View() && deleteKeyEx) return deleteKeyEx(root, path, View(), 0);
+  return RegDeleteKeyA(root, path);
+}
+
+bool IsGone(LONG status) {
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+}
+
+// A key with everything beneath it; a key that is not there counts as gone.
+bool DeleteTree(HKEY root, const char* path) {
+  HKEY key;
+  LONG status = RegOpenKeyExA(root, path, 0, KEY_READ | View(), &key);
+  if (status != ERROR_SUCCESS) return IsGone(status);
+  bool emptied = true;
+  char name[MAX_PATH];
+  DWORD length = sizeof(name);
+  // Each deleted sub-key moves the next one to index 0.
+  while (emptied && RegEnumKeyExA(key, 0, name, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS) {
+    char child[MAX_PATH];
+    CopyPath(child, path);
+    AppendPath(child, "\\");
+    emptied = AppendPath(child, name) == S_OK && DeleteTree(root, child);
+    length = sizeof(name);
+  }
+  RegCloseKey(key);
+  return emptied && IsGone(DeleteKeyInView(root, path));
+}
+
+// A text value, terminated here; false when missing, not text or too long.
+bool ReadText(HKEY root, const char* path, const char* name, char* out) {
+  out[0] = 0;
+  HKEY key;
+  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0;
+  DWORD bytes = MAX_PATH - 1;
+  LONG status = RegQueryValueExA(key, name, NULL, &type, (BYTE*)out, &bytes);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) {
+    out[0] = 0;
+    return false;
+  }
+  out[bytes] = 0;
+  return true;
+}
+
+bool StartsThisProgram(const char* path, const char* openCommand) {
+  char command[MAX_PATH];
+  return ReadText(HKEY_CLASSES_ROOT, path, "", command) && lstrcmpiA(command, openCommand) == 0;
+}
+
+// A recorded shortcut, and the maker's menu folder when it is left empty.
+bool DeleteShortcut(const char* link) {
+  if (!link[0]) return true;
+  bool gone = DeleteFileA(link) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  char folder[MAX_PATH];
+  CopyPath(folder, link);
+  char* slash = strrchr(folder, '\\');
+  if (slash) {
+    *slash = 0;
+    const char* name = strrchr(folder, '\\');
+    if (name && lstrcmpiA(name + 1, "Orvelstane") == 0) RemoveDirectoryA(folder);
+  }
+  return gone;
+}
+
 }  // namespace
 
+bool RemoveRegistration(const char* installDir) {
+  Texts t;
+  BuildTexts(installDir, &t);
+  char desktopLink[MAX_PATH];
+  char programsLink[MAX_PATH];
+  ReadText(HKEY_LOCAL_MACHINE, kUninstallKeyPath, "TableShortcut", desktopLink);
+  ReadText(HKEY_LOCAL_MACHINE, kUninstallKeyPath, "PanelShortcut", programsLink);
+  bool removed = DeleteShortcut(desktopLink);
+  if (!DeleteShortcut(programsLink)) removed = false;
+  // Keys that another installation or program has taken over stay theirs.
+  if (StartsThisProgram("Applications\\Vantorel.exe\\shell\\open\\command", t.openCommand)) {
+    char extension[MAX_PATH];
+    if (ReadText(HKEY_CLASSES_ROOT, ".qvp", "", extension) && lstrcmpiA(extension, "Applications\\Vantorel.exe") == 0 &&
+        !DeleteTree(HKEY_CLASSES_ROOT, ".qvp"))
+      removed = false;
+    if (!DeleteTree(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe")) removed = false;
+  }
+  if (StartsThisProgram("qvl\\shell\\open\\command", t.openCommand) && !DeleteTree(HKEY_CLASSES_ROOT, "qvl"))
+    removed = false;
+  if (!DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKeyPath)) removed = false;
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
+  return removed;
+}
+
 void FormatInstallDate(const SYSTEMTIME& date, char* out) {
-  std::sprintf(out, "%d%d%d", date.wYear, date.wMonth, date.wDay);
+  std::sprintf(out, "%04d%02d%02d", date.wYear, date.wMonth, date.wDay);
 }
 
 bool RegisterInstallation() {
   Texts t;
-  BuildTexts(&t);
+  BuildTexts(g_installDir, &t);
   bool result = WriteUninstallEntry(t);
 
   const TextValue extension[] = {

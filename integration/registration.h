@@ -9,10 +9,16 @@
 // no failure stops the later keys.
 bool RegisterInstallation();
 
-// The install date as the uninstall entry stores it: year, month and day as
-// plain decimal numbers run together ("2026720" for 2026-07-20). out holds
+// The install date as the uninstall entry stores it: YYYYMMDD, zero-padded
+// ("20260720" for 2026-07-20), the form Windows shows as a date. out holds
 // at least 32 bytes.
 void FormatInstallDate(const SYSTEMTIME& date, char* out);
 
 // The uninstall entry under HKLM: written here, read back by the mode page.
 extern const char kUninstallKeyPath[];
+
+// What is left of an installation whose files are gone: deletes the
+// shortcuts that the uninstall entry records, the file-type keys as far as
+// they still start <installDir>\Vantorel.exe, and the entry itself, in the
+// view RegisterInstallation writes. False when something stayed.
+bool RemoveRegistration(const char* installDir);

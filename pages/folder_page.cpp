@@ -6,6 +6,7 @@
 #include "pages/pages.h"
 #include "payload/directory.h"
 #include "payload/folder_room.h"
+#include "payload/target_folder.h"
 #include "payload/workpath.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
@@ -88,10 +89,26 @@ void Browse(HWND page, bool installFolder) {
   CoUninitialize();
 }
 
+// Reads an edit as the wide text the user typed and takes its canonical
+// form, which the edit then shows; false with the reason in problem.
+bool TakeTypedFolder(HWND page, int edit, char* folder, char* problem) {
+  // Longer than a path may be, so that an overlong text is refused, not cut.
+  wchar_t typed[2 * MAX_PATH];
+  GetDlgItemTextW(page, edit, typed, 2 * MAX_PATH);
+  if (!CanonicalTargetFolder(typed, folder, problem)) return false;
+  SetDlgItemTextA(page, edit, folder);
+  return true;
+}
+
 void GoOn(HWND page) {
-  SendDlgItemMessageA(page, 1015, WM_GETTEXT, MAX_PATH, (LPARAM)g_installDir);
-  SendDlgItemMessageA(page, 1023, WM_GETTEXT, MAX_PATH, (LPARAM)g_workDir);
-  if (!TargetFoldersFit(page, g_installDir, g_workDir, g_mode.install)) return;
+  // Every refusal comes before anything is created.
+  char problem[kFolderProblemBytes > kRoomProblemBytes ? kFolderProblemBytes : kRoomProblemBytes];
+  if (!TakeTypedFolder(page, 1015, g_installDir, problem) || !TakeTypedFolder(page, 1023, g_workDir, problem) ||
+      !TargetFoldersFit(g_installDir, g_workDir, g_mode.install, problem) ||
+      !TargetSpaceSuffices(g_installDir, g_workDir, problem)) {
+    MessageBoxA(page, problem, kErrorCaption, MB_OK);
+    return;
+  }
   if (!EnsureDirectoryPath(page, g_installDir, false)) return;
   if (!EnsureDirectoryPath(page, g_workDir, true)) return;
   g_wndPos.SavePlacement(page);

@@ -3,6 +3,7 @@
 // left its uninstall entry.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "integration/registration.h"
@@ -13,11 +14,10 @@
 
 namespace {
 
-
 // The install folder found in the uninstall entry. The Install route puts
 // its default into g_installDir; after "< Назад" Repair and Remove must
 // still act on the registered installation, not on that default.
-char g_registeredInstallDir[MAX_PATH];
+char registeredInstallDir[MAX_PATH];
 
 // Reads "InstallLocation" into g_installDir. RegQueryValueEx does not
 // terminate what it reads, and the value may be anything a user or another
@@ -37,19 +37,47 @@ bool ReadInstallLocation() {
   size_t length = strnlen(text, bytes);
   if (length == 0 || length > MAX_PATH - 1) return false;
   CopyPath(g_installDir, text);
-  CopyPath(g_registeredInstallDir, text);
+  CopyPath(registeredInstallDir, text);
   return true;
 }
 
+const char kUninstallerCaption[] = "Не удалось запустить Uninstall.exe";
+
+bool UninstallerIsMissing() {
+  char uninstaller[MAX_PATH];
+  CopyPath(uninstaller, g_installDir);
+  if (AppendPath(uninstaller, "\\Uninstall.exe") != S_OK) return false;
+  if (GetFileAttributesA(uninstaller) != INVALID_FILE_ATTRIBUTES) return false;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// With the installation's files gone nothing but this installer can take
+// its entry, shortcuts and file types away; otherwise they would be offered
+// for Repair and Remove for ever.
+void OfferToRemoveRegistration(HWND page) {
+  char question[MAX_PATH + 300];
+  std::snprintf(question, sizeof(question),
+                "Файлы установленной программы не найдены:\n%s\n\nУдалить то, что осталось от установки "
+                "(запись в списке программ, ярлыки и типы файлов)?",
+                g_installDir);
+  if (MessageBoxA(page, question, kUninstallerCaption, MB_YESNO) != IDYES) return;
+  if (!RemoveRegistration(g_installDir))
+    MessageBoxA(page, "Не удалось удалить все записи об установке", kErrorCaption, MB_OK);
+}
+
 void StartUninstaller(HWND page) {
-  CopyPath(g_installDir, g_registeredInstallDir);
-  StartProgram(page, g_installDir, "\\Uninstall.exe", "Не удалось запустить Uninstall.exe");
+  CopyPath(g_installDir, registeredInstallDir);
+  if (UninstallerIsMissing())
+    OfferToRemoveRegistration(page);
+  else
+    StartProgram(page, g_installDir, "\\Uninstall.exe", kUninstallerCaption);
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
 
 void OpenFolderPage(HWND page) {
   if (g_mode.repair) {
-    CopyPath(g_installDir, g_registeredInstallDir);
+    CopyPath(g_installDir, registeredInstallDir);
     // The work folder of a repair comes from the installation's workpath
     // file, or the default, never from an earlier visit to the folder page.
     g_workDir[0] = 0;
@@ -76,7 +104,11 @@ void RunWithoutInstalling(HWND page) {
   }
   AppendPath(g_installDir, "\\Orvelstane\\Vantorel_Temp");
   CopyPath(g_workDir, g_installDir);
-  if (!TargetFoldersFit(page, g_installDir, g_workDir, false)) return;
+  char problem[kRoomProblemBytes];
+  if (!TargetFoldersFit(g_installDir, g_workDir, false, problem)) {
+    MessageBoxA(page, problem, kErrorCaption, MB_OK);
+    return;
+  }
   OpenNextPage(page, 107, ProgressDlgProc);
 }
 

@@ -3,7 +3,6 @@
 
 #include "shell/state.h"
 
-const char kErrorCaption[] = "Ошибка";
 const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
 
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {

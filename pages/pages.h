@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-extern const char kErrorCaption[];
+#include "shell/captions.h"
+
 extern const char kPageOpenFailedText[];
 
 INT_PTR CALLBACK ModeDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,18 +11,35 @@
 
 namespace {
 
-// Button 1028 means "cancel" until the page has handled the worker's
-// completion, and "finish" after it. Keying it to the page's own knowledge
-// rather than to the worker's running flag closes two gaps: a press before
-// the new thread has set its flag, and one after the thread cleared it but
-// before the completion (and its rollback) was handled. Either would have
-// ended the process with files half written and nothing rolled back.
-bool g_workerReported;
+// The page's own knowledge of the run, which button 1028 and a close
+// request are keyed to. The worker's running flag alone would leave two
+// gaps: a press before the new thread has set it, and one after the thread
+// cleared it but before the completion (and its rollback) was handled.
+// Either would have ended the process with files half written and nothing
+// rolled back.
+enum RunState {
+  kWorking,    // the worker runs; 1028 and a close ask the cancel question
+  kAsking,     // the question is open; another close changes nothing
+  kReporting,  // the worker has ended; its error box is open
+  kEnded,      // the end is handled, rollback included; a close ends the installer
+};
+RunState runState;
+// The session ends: the run is cancelled without a question, and nothing
+// may wait for the user or start a program any more.
+bool sessionEnding;
+
+void EndRun(RunState state) {
+  runState = state;
+  g_workerRunning = false;
+}
 
 void StartWorker(HWND page) {
+  // Set before the thread exists, so that a close request that reaches the
+  // owner window at any time after this is taken for a cancel.
+  g_workerRunning = true;
   HANDLE thread = CreateThread(NULL, 0, InstallWorker, NULL, 0, NULL);
   if (!thread) {
-    g_workerReported = true;
+    EndRun(kEnded);
     MessageBoxA(page, "Невозможно создать рабочий поток", kErrorCaption, MB_OK);
     SetDlgItemTextA(page, 1028, "Закрыть");
     return;
@@ -33,10 +50,14 @@ void StartWorker(HWND page) {
 }
 
 void AskToCancel(HWND page) {
+  runState = kAsking;
   g_pauseRequested = true;
   int answer = MessageBoxA(page, "Вы действительно хотите отменить распаковку?", "Установка Vantorel", MB_YESNO);
   g_pauseRequested = false;
   if (answer == IDYES) g_cancelRequested = true;
+  // The worker may have ended while the question was open; its end was
+  // handled underneath.
+  if (runState == kAsking) runState = kWorking;
 }
 
 void Finish(HWND page) {
@@ -50,20 +71,54 @@ void RollBack() {
 }
 
 void WorkerDone(HWND page) {
-  g_workerReported = true;
   if (g_workerSucceeded) {
+    EndRun(kEnded);
+    if (sessionEnding) return;
     if (g_mode.runOnly)
       SendMessageA(page, WM_COMMAND, 1028, 0);
     else
       SetDlgItemTextA(page, 1028, "Готово");
     return;
   }
+  runState = kReporting;
   if (!g_cancelRequested) {
     MessageBoxA(page, g_errorText, kErrorCaption, MB_OK);
     SetDlgItemTextA(page, 1028, "Закрыть");
   }
   RollBack();
+  EndRun(kEnded);
   if (g_cancelRequested) SendMessageA(page, WM_CLOSE, 0, 0);
+}
+
+// Vista and later show this while the session waits for the rollback; XP
+// has no such call and simply waits.
+void SayWhySessionWaits(HWND page) {
+  typedef BOOL(WINAPI * BlockReasonFn)(HWND, LPCWSTR);
+  BlockReasonFn create = (BlockReasonFn)(void*)GetProcAddress(GetModuleHandleA("user32.dll"),
+                                                               "ShutdownBlockReasonCreate");
+  if (create) create(page, L"Установка Vantorel отменяется: удаляются записанные файлы");
+}
+
+// The session ends while the run is under way: cancel it without a
+// question and roll it back before the process is ended. The worker's
+// messages are handled here, so its end and the rollback come in this
+// loop; a cancelled run's end closes the page, which ends the process.
+void EndRunForSession(HWND page) {
+  if (runState == kEnded) return;
+  sessionEnding = true;
+  if (runState == kReporting) {
+    // The error box is open and would wait for the user.
+    RollBack();
+    return;
+  }
+  g_cancelRequested = true;
+  g_pauseRequested = false;
+  SayWhySessionWaits(page);
+  MSG msg;
+  while (runState != kEnded && GetMessageA(&msg, NULL, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
 }
 
 void InitPage(HWND page) {
@@ -72,7 +127,8 @@ void InitPage(HWND page) {
   g_pauseRequested = false;
   g_errorText[0] = 0;
   g_extractedCount = 0;
-  g_workerReported = false;
+  runState = kWorking;
+  sessionEnding = false;
   g_wndPos.RestorePlacement(page);
   g_progressDlg = page;
   if (g_mode.runOnly) EnableWindow(GetDlgItem(page, 1022), FALSE);
@@ -88,7 +144,17 @@ INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM)
       InitPage(page);
       return TRUE;
     case WM_CLOSE:
-      ForwardClose(page);
+      // A close while the run works is a cancel; while a box of this page
+      // is open it waits for that box's answer.
+      if (runState == kWorking)
+        AskToCancel(page);
+      else if (runState == kEnded)
+        ForwardClose(page);
+      return TRUE;
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+      if (message == WM_QUERYENDSESSION || wParam) EndRunForSession(page);
+      SetWindowLongPtrA(page, DWLP_MSGRESULT, TRUE);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
@@ -99,9 +165,9 @@ INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM)
           WorkerDone(page);
           return TRUE;
         case 1028:
-          if (!g_workerReported)
+          if (runState == kWorking)
             AskToCancel(page);
-          else
+          else if (runState == kEnded)
             Finish(page);
           return TRUE;
       }

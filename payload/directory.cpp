@@ -2,6 +2,7 @@
 
 #include <strsafe.h>
 
+#include "shell/captions.h"
 #include "shell/path_text.h"
 
 namespace {
@@ -74,7 +75,7 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
   if (owner) {
     char message[kFolderFailureBytes];
     FolderFailureText(working, error, message);
-    MessageBoxA(owner, message, "Ошибка", MB_OK);
+    MessageBoxA(owner, message, kErrorCaption, MB_OK);
   }
   return false;
 }

@@ -4,24 +4,74 @@
 #include <cstring>
 
 #include "payload/payload_limits.h"
+#include "shell/path_text.h"
 
 namespace {
+
+const void* ContainerOf(int id) {
+  HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(id), "Binary");
+  HGLOBAL loaded = found ? LoadResource(NULL, found) : NULL;
+  return loaded ? LockResource(loaded) : NULL;
+}
 
 // The payload's longest tail, or 0 when the container cannot be had (the
 // worker then reports the missing resource itself).
 size_t LongestTailOf(int id) {
-  HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(id), "Binary");
-  HGLOBAL loaded = found ? LoadResource(NULL, found) : NULL;
-  const void* container = loaded ? LockResource(loaded) : NULL;
+  const void* container = ContainerOf(id);
   return container ? PayloadLongestTail(container) : 0;
 }
 
-bool FolderFits(HWND owner, const char* folder, size_t limit) {
+uint64_t BytesOf(int id) {
+  const void* container = ContainerOf(id);
+  return container ? PayloadTotalBytes(container) : 0;
+}
+
+bool FolderFits(const char* folder, size_t limit, char* problem) {
   if (FolderTextLength(folder) <= limit) return true;
-  char message[MAX_PATH + 200];
-  std::snprintf(message, sizeof(message), "Слишком длинный путь к папке:\n%s\nДопустимо не более %u символов",
+  std::snprintf(problem, kRoomProblemBytes, "Слишком длинный путь к папке:\n%s\nДопустимо не более %u символов",
                 folder, (unsigned)limit);
-  MessageBoxA(owner, message, "Ошибка", MB_OK);
+  return false;
+}
+
+// The volume a folder will lie on, found from its deepest part that exists
+// now, and that part's free space for this user.
+struct Volume {
+  char root[MAX_PATH];
+  uint64_t freeBytes;
+  uint64_t neededBytes;
+};
+
+bool FindVolume(const char* folder, Volume* volume) {
+  char existing[MAX_PATH];
+  CopyPath(existing, folder);
+  while (GetFileAttributesA(existing) == INVALID_FILE_ATTRIBUTES) {
+    char* slash = std::strrchr(existing, '\\');
+    if (!slash) return false;
+    // "C:\" stays a root, not "C:", which names the drive's current folder.
+    if (slash == existing + 2)
+      slash[1] = 0;
+    else
+      *slash = 0;
+    if (std::strlen(existing) <= 3 && GetFileAttributesA(existing) == INVALID_FILE_ATTRIBUTES) return false;
+  }
+  if (!GetVolumePathNameA(existing, volume->root, MAX_PATH)) CopyPath(volume->root, existing);
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(existing, &available, NULL, NULL)) return false;
+  volume->freeBytes = available.QuadPart;
+  return true;
+}
+
+// Kilobytes for the message, at most what 32 bits hold: the needed figure
+// rounded up, the free one down, so that the two never read as enough.
+unsigned long Kilobytes(uint64_t bytes, bool roundUp) {
+  uint64_t kb = (bytes + (roundUp ? 1023 : 0)) / 1024;
+  return kb > 0xFFFFFFFFu ? 0xFFFFFFFFul : (unsigned long)kb;
+}
+
+bool VolumeSuffices(const Volume& volume, char* problem) {
+  if (volume.neededBytes <= volume.freeBytes) return true;
+  std::snprintf(problem, kRoomProblemBytes, "Недостаточно места на диске %s\nНужно: %lu КБ, свободно: %lu КБ",
+                volume.root, Kilobytes(volume.neededBytes, true), Kilobytes(volume.freeBytes, false));
   return false;
 }
 
@@ -40,7 +90,22 @@ size_t MaxWorkFolderChars() {
   return MaxTargetForTail(LongestTailOf(110));
 }
 
-bool TargetFoldersFit(HWND owner, const char* installDir, const char* workDir, bool registry) {
-  return FolderFits(owner, installDir, MaxInstallFolderChars(registry)) &&
-         FolderFits(owner, workDir, MaxWorkFolderChars());
+bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem) {
+  return FolderFits(installDir, MaxInstallFolderChars(registry), problem) &&
+         FolderFits(workDir, MaxWorkFolderChars(), problem);
+}
+
+bool TargetSpaceSuffices(const char* installDir, const char* workDir, char* problem) {
+  Volume install = {};
+  Volume work = {};
+  // A volume that cannot be asked is left to the extraction, which reports
+  // a full disk by itself.
+  if (!FindVolume(installDir, &install) || !FindVolume(workDir, &work)) return true;
+  install.neededBytes = BytesOf(109);
+  work.neededBytes = BytesOf(110);
+  if (lstrcmpiA(install.root, work.root) == 0) {
+    install.neededBytes += work.neededBytes;
+    return VolumeSuffices(install, problem);
+  }
+  return VolumeSuffices(install, problem) && VolumeSuffices(work, problem);
 }

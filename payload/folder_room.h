@@ -1,6 +1,6 @@
-// Every path the installer builds lives in a 260-byte buffer. A target folder
-// so long that the payload's deepest file, the "workpath" file or the
-// registry's commands would not fit is refused before anything is created.
+// Room for the payload beneath the target folders: room in the texts (every
+// path the installer builds lives in a 260-byte buffer) and room on the
+// disks. A folder without either is refused before anything is created.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +11,16 @@
 size_t MaxInstallFolderChars(bool registry);
 size_t MaxWorkFolderChars();
 
-// True when both folders leave room; otherwise tells the owner which folder
-// is too long and by how much, under "Ошибка", and returns false.
-bool TargetFoldersFit(HWND owner, const char* installDir, const char* workDir, bool registry);
+// Room for a refusal's text: a path and a sentence or two.
+const size_t kRoomProblemBytes = MAX_PATH + 300;
+
+// True when both folders leave room in their texts; otherwise false, and
+// problem (kRoomProblemBytes) says which folder is too long and what is
+// allowed, for the caller to show.
+bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem);
+
+// True when the volumes of both folders (full paths, which need not exist
+// yet) have the free space that the payload's files take; one volume for
+// both counts them together. Otherwise false, with problem saying how much
+// is needed and how much is free.
+bool TargetSpaceSuffices(const char* installDir, const char* workDir, char* problem);

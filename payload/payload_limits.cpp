@@ -25,3 +25,14 @@ size_t PayloadLongestTail(const void* container) {
   }
   return longest;
 }
+
+uint64_t PayloadTotalBytes(const void* container) {
+  uint32_t count = PayloadCount(container);
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    PayloadEntry entry;
+    PayloadReadEntry(container, i, &entry);
+    total += entry.size;
+  }
+  return total;
+}

@@ -38,6 +38,9 @@ size_t FolderTextLength(const char* folder);
 // The longest tail among a container's entries (0 for an empty container).
 size_t PayloadLongestTail(const void* container);
 
+// The bytes a container's files take together, as they are written.
+uint64_t PayloadTotalBytes(const void* container);
+
 // The longest target folder that still leaves room for a tail of this length.
 inline size_t MaxTargetForTail(size_t tail) {
   return tail >= kMaxPathChars ? 0 : kMaxPathChars - tail;

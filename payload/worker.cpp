@@ -62,13 +62,13 @@ void Integrate(bool* result) {
 }  // namespace
 
 DWORD WINAPI InstallWorker(LPVOID) {
-  g_workerRunning = true;
   bool result = Extract();
-  // The shortcuts and the registry entries are made even after a failed or
-  // cancelled extraction; only the rollback of the files follows a failure.
-  if (g_mode.install) Integrate(&result);
+  // An installation is registered only once all of it is on disk: a run
+  // that failed or was cancelled, and whose files the page now deletes,
+  // must leave no entry, shortcut or file type pointing at them, and an
+  // earlier installation's registration as it was.
+  if (result && g_mode.install) Integrate(&result);
   g_workerSucceeded = result;
-  g_workerRunning = false;
   SendMessageA(g_progressDlg, WM_COMMAND, ID_WORKER_DONE, 0);
   return 1;
 }

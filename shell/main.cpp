@@ -25,6 +25,16 @@ const bool kAllowDefaultDllDirectories = true;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RestrictDllSearch(kAllowDefaultDllDirectories);
 
+  // Two installers at once would write into the same folders side by side,
+  // each rolling back only its own files. The mutex is never closed: the
+  // process holds it until it ends. It guards one session; installers of
+  // two users logged on at once are not kept apart.
+  CreateMutexA(NULL, FALSE, "Local\\VantorelSetup");
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    MessageBoxA(NULL, "Установщик Vantorel уже запущен. Дождитесь окончания его работы.", kInstallerTitle, MB_OK);
+    return 0;
+  }
+
   // A 32-bit process on 64-bit Windows sees x86 from GetSystemInfo; only
   // GetNativeSystemInfo tells the truth, and XP before SP1 lacks it.
   SYSTEM_INFO info = {};

@@ -21,6 +21,14 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       PostQuitMessage(0);
       return 0;
     case WM_CLOSE:
+      // While a run is under way a close is a cancel, which the progress
+      // page asks about and rolls back; only after it does the page's own
+      // close come back here.
+      if (g_workerRunning) {
+        SendMessageA(g_progressDlg, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      exit(0);
     case WM_COMMAND:
       // Ends every thread wherever it is, the worker included; static
       // destructors run. This is the installer's one way out.

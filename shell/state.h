@@ -41,8 +41,12 @@ extern HWND g_progressDlg;
 // Written by one thread and polled by the other, with no lock: one-byte
 // atomics, so that every read goes to memory and is never merged.
 extern std::atomic<bool> g_pauseRequested;
-extern std::atomic<bool> g_workerRunning;
 extern std::atomic<bool> g_cancelRequested;
+// A run is under way: set by the progress page before it starts the worker,
+// cleared once it has handled the run's end, rollback included. While it is
+// set, a close request that reaches the owner window goes to the progress
+// page, where it is a cancel.
+extern std::atomic<bool> g_workerRunning;
 
 // Written by the worker, read by the progress page only after the worker's
 // completion message (which is sent synchronously).

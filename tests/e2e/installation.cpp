@@ -453,7 +453,7 @@ size_t WorkFolderLimit() { return 259 - LongestTail(PayloadWorkFolder()); }
 std::string InstallDateNow() {
   SYSTEMTIME now;
   GetSystemTime(&now);
-  return Format("%d%d%d", now.wYear, now.wMonth, now.wDay);
+  return Format("%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
 }
 
 KeyValues ReadKeyValues(HKEY root, const char* key, REGSAM view) {

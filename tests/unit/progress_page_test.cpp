@@ -59,9 +59,9 @@ INT_PTR CALLBACK WrappedProgressProc(HWND page, UINT message, WPARAM wParam, LPA
     return handled;
   }
   if (message == WM_COMMAND && LOWORD(wParam) == ID_WORKER_DONE && g_pressAt == kBeforeCompletionHandled) {
-    // The worker has stored its result and cleared its running flag, and
-    // waits in its completion send.
-    EXPECT_FALSE(g_workerRunning);
+    // The worker has stored its result and waits in its completion send;
+    // the run counts as under way until the page has handled it.
+    EXPECT_TRUE(g_workerRunning);
     g_pressed = true;
     SendMessageA(page, WM_COMMAND, 1028, 0);
   }

@@ -493,19 +493,19 @@ TEST_F(RegistrationTest, RefusedKeyFailsAloneAndTheOthersAreWritten) {
   }
 }
 
-// "%d%d%d": no separators, no leading zeros, so a month or a day below 10
-// gives one digit.
+// YYYYMMDD, zero-padded: the form Windows reads as a date. Without the
+// padding 5 January 2027 would read "202715".
 struct DateCase {
   WORD year, month, day;
   const char* text;
 };
 
 const DateCase kDateCases[] = {
-    {2026, 7, 4, "202674"},     {2026, 12, 20, "20261220"}, {2026, 1, 31, "2026131"},
-    {2026, 10, 1, "2026101"},   {1999, 9, 9, "199999"},
+    {2026, 7, 4, "20260704"},   {2026, 12, 20, "20261220"}, {2026, 1, 31, "20260131"},
+    {2026, 10, 1, "20261001"},  {1999, 9, 9, "19990909"},   {2027, 1, 5, "20270105"},
 };
 
-TEST(InstallDate, YearMonthDayWithoutLeadingZeros) {
+TEST(InstallDate, YearMonthDayZeroPadded) {
   for (const DateCase& c : kDateCases) {
     SYSTEMTIME date = {};
     date.wYear = c.year;

@@ -1,19 +1,8 @@
 #include "tools/packer/windows_names.h"
 
-#include <cstring>
+#include "payload/name_rules.h"
 
 namespace {
-
-// Device names stay devices whatever extension follows them ("nul.txt" is
-// NUL), and Windows drops spaces before the dot when it looks them up.
-bool IsReservedDeviceName(const std::string& name) {
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  base = FoldCase1251(base);
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
 
 unsigned char UpperCase1251(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || c >= 0xE0) return c - 0x20;
@@ -40,14 +29,21 @@ unsigned char UpperCase1251(unsigned char c) {
 }  // namespace
 
 std::string WindowsNameProblem(const std::string& name) {
-  for (unsigned char c : name) {
-    if (c < 0x20) return "has a control character, which Windows does not allow in names";
-    if (std::strchr("<>:\"/\\|?*", c))
-      return std::string("has the character '") + char(c) + "', which Windows does not allow in names";
+  char c = 0;
+  switch (WindowsNameFault(name.data(), name.size(), &c)) {
+    case kNameFits:
+      return "";
+    case kNameControlCharacter:
+      return "has a control character, which Windows does not allow in names";
+    case kNameForbiddenCharacter:
+      return std::string("has the character '") + c + "', which Windows does not allow in names";
+    case kNameTrailingDot:
+      return "ends with a dot, which Windows drops from names";
+    case kNameTrailingSpace:
+      return "ends with a space, which Windows drops from names";
+    case kNameDevice:
+      return "is a reserved device name on Windows";
   }
-  if (!name.empty() && name.back() == '.') return "ends with a dot, which Windows drops from names";
-  if (!name.empty() && name.back() == ' ') return "ends with a space, which Windows drops from names";
-  if (IsReservedDeviceName(name)) return "is a reserved device name on Windows";
   return "";
 }
 

@@ -1,0 +1,3 @@
+#include "shell/captions.h"
+
+const char kErrorCaption[] = "Ошибка";
