@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pages/wizard.h"
+#include "shell/state.h"
 
 const char kOwnerClassName[] = "Installer for Vantorel";
 const char kInstallerTitle[] = "Установка приложения Vantorel";
@@ -28,7 +29,7 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         SendMessageA(g_progressDlg, WM_CLOSE, 0, 0);
         return 0;
       }
-      exit(0);
+      // fall through
     case WM_COMMAND:
       // Ends every thread wherever it is, the worker included; static
       // destructors run. This is the installer's one way out.
