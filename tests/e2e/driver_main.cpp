@@ -78,7 +78,7 @@ std::string OwnFolder() {
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
-                                              InstallScenarios(), RepairScenarios(), RemoveScenarios()})
+                                              InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

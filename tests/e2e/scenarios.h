@@ -11,3 +11,4 @@ std::vector<Scenario> ProgressPageScenarios();  // "progress": dialog 107 in Run
 std::vector<Scenario> InstallScenarios();       // "folders": Install through dialog 106
 std::vector<Scenario> RepairScenarios();        // "folders": Repair through dialog 106
 std::vector<Scenario> RemoveScenarios();        // "remove": Uninstall.exe, and Vantorel.exe started by Run and .qvp
+std::vector<Scenario> GuardScenarios();       // "guards": stopped and failed runs, typed folders, one instance

@@ -187,6 +187,8 @@ void RemoveStartsUninstaller() {
     Fail("the uninstaller recorded\n%s\nexpected\n%s", record.c_str(), expected.c_str());
 }
 
+// The uninstaller is missing: the installer offers to remove what is left
+// of the registration; answered No, it leaves the entry as it was and ends.
 void RemoveWithoutUninstaller() {
   RequireNoUninstallEntry();
   std::string installDir = ScratchFolder("vantorel-e2e-no-uninstaller") + "\\Program Files\\Vantorel";
@@ -197,16 +199,22 @@ void RemoveWithoutUninstaller() {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   ChooseRemove(page);
-  Step("wait for the launch failure message");
+  Step("wait for the offer to remove what is left");
   HWND box = WaitMessageBox(setup, kLaunchFailureCaption);
   std::string text = MessageBoxText(box);
-  if (text != "The specified file was not found.") Fail("the message reads \"%s\"", text.c_str());
+  std::string expected = "Файлы установленной программы не найдены:\n" + installDir +
+                         "\n\nУдалить то, что осталось от установки (запись в списке программ, ярлыки и типы файлов)?";
+  if (text != expected) Fail("the message reads \"%s\", expected \"%s\"", text.c_str(), expected.c_str());
   std::vector<int> buttons = MessageBoxButtons(box);
-  if (buttons != std::vector<int>{IDOK}) Fail("the message box has %u buttons, expected OK alone", (unsigned)buttons.size());
+  if (buttons != std::vector<int>{IDYES, IDNO}) Fail("the message box does not offer Yes and No alone");
   if (!setup.Running()) Fail("the installer ended before the message was answered");
-  Step("press OK");
-  PressMessageBoxButton(box, IDOK);
-  ExpectExitCode0(setup, "the launch failure message");
+  Step("press No");
+  PressMessageBoxButton(box, IDNO);
+  ExpectExitCode0(setup, "the offer answered No");
+  std::string location;
+  if (!RegReadText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", &location, kNativeView) ||
+      location != installDir)
+    Fail("the entry changed after No: InstallLocation reads \"%s\"", location.c_str());
 }
 
 // Every way out of the page ends the process with exit code 0.

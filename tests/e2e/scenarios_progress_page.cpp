@@ -1,8 +1,8 @@
 // The progress page (dialog 107) as Run without installing drives it: where
 // the run writes and what it leaves there, the start of the application,
 // the cancel question and its pause, the report and rollback of a failed
-// run, a program that cannot be started, and WM_CLOSE and Escape while the
-// worker runs.
+// run, a program that cannot be started, and WM_CLOSE (a cancel) and Escape
+// while the worker runs.
 //
 // Run mode is the one route to this page that touches neither the registry
 // nor the shell, so every scenario here can run in a shared prefix and
@@ -740,8 +740,9 @@ void AppCannotBeStarted() {
   ExpectExit0(setup, "the launch failure message");
 }
 
-// WM_CLOSE reaching the page mid-run (held in the large data) ends the
-// process at once: no question, no cancellation, no rollback.
+// WM_CLOSE reaching the page mid-run (held in the large data) is a
+// cancel: the question, and on Yes the rollback of every file written, then
+// the end; a second close while the question is open changes nothing.
 void CloseWhileWorking() {
   Run run = PrepareRun("vantorel-e2e-close");
   Payload payload = LargePayload();
@@ -751,16 +752,29 @@ void CloseWhileWorking() {
   HWND page = WaitHeldInLargeData(setup, run, hold);
   Step("post WM_CLOSE to the progress page");
   Close(page);
-  ExpectExit0(setup, "WM_CLOSE to the working page");
-  Step("check that the run was cut short and nothing rolled back");
+  Step("wait for the cancel question");
+  HWND box = WaitMessageBox(setup, kQuestionCaption);
+  std::string text = MessageBoxText(box);
+  if (text != kQuestionText) Fail("the question reads \"%s\", expected \"%s\"", text.c_str(), kQuestionText);
+  std::vector<FoundFile> written = FilesBeneath(run.target);
+  if (written.size() < size_t(kHeldFile))
+    Fail("only %s is written beneath %s when the question opens", Names(written).c_str(), run.target.c_str());
+  Step("post WM_CLOSE again while the question is open");
+  Close(page);
+  // Nothing happening cannot be waited for; the question must still be the
+  // one open a moment later (guards.stopped_install_leaves_nothing proves
+  // the same in Install mode with a posted click behind the close).
+  Sleep(300);
+  if (!setup.Running() || FindMessageBox(setup, kQuestionCaption) != box)
+    Fail("a close while the question was open changed something: %s", DescribeWindows(setup).c_str());
+  hold.Release();
+  Step("answer Yes");
+  PressMessageBoxButton(box, IDYES);
+  WaitHidden(box, "the cancel question");
+  ExpectExit0(setup, "a close answered Yes", kRunMs);
+  Step("check what the closed run left");
   std::vector<FoundFile> left = FilesBeneath(run.target);
-  std::vector<FoundFile> all = PayloadFiles(payload);
-  ULONGLONG leftBytes = 0, allBytes = 0;
-  for (const FoundFile& file : left) leftBytes += file.size;
-  for (const FoundFile& file : all) allBytes += file.size;
-  if (leftBytes >= allBytes) Fail("the whole payload was written before the process ended");
-  // Vantorel.exe comes before the data in the container.
-  if (!FileExists(run.target + "\\Vantorel.exe")) Fail("the written files were deleted: %s left", Names(left).c_str());
+  if (!left.empty()) Fail("the closed run left %s (it had written %s)", Names(left).c_str(), Names(written).c_str());
   ExpectAppNotStarted(run);
 }
 
@@ -798,7 +812,7 @@ std::vector<Scenario> ProgressPageScenarios() {
       {"progress.cancel_answered_yes_rolls_back_silently", CancelAnsweredYes},
       {"progress.failed_run_reports_and_rolls_back", FailedRunRollsBack},
       {"progress.app_cannot_be_started", AppCannotBeStarted},
-      {"progress.close_while_working_ends_at_once", CloseWhileWorking},
+      {"progress.close_while_working_is_a_cancel", CloseWhileWorking},
       {"progress.escape_does_nothing", EscapeDoesNothing},
   };
 }

@@ -1,0 +1,534 @@
+// What keeps a half-made installation off the machine: a cancelled, closed,
+// interrupted or failed Install leaves the machine exactly as it was; the
+// folder page takes a typed folder exactly or refuses it before anything is
+// made; a second installer does not start beside the first; and Remove finds
+// a way out when the installation's files are gone.
+//
+// "Exactly as it was" is judged by an image of everything an installation
+// can touch: every file beneath the scenario's scratch folder (byte for
+// byte), the uninstall entry and the file-type keys in both registry views,
+// and both shortcuts, taken before the run and compared after it. Folders
+// are not in the image: a failed run keeps the folders it made.
+//
+// The runs that must be caught in the middle use the "large" variant of the
+// installer (20 MB of data after Vantorel.exe, see installer_variants.cmake);
+// the others use the installer under test with the shipped payload.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_progress_paths.h"
+#include "tests/e2e/driver.h"
+#include "tests/e2e/installation.h"
+#include "tests/e2e/scenarios.h"
+
+namespace {
+
+const char kErrorCaption[] = "Ошибка";
+const char kQuestionCaption[] = "Установка Vantorel";
+const char kInstallerTitle[] = "Установка приложения Vantorel";
+const char kRemoveCaption[] = "Не удалось запустить Uninstall.exe";
+const char kFileFailedText[] = "Невозможно создать файл(ы) установки, возможно нет прав";
+
+// The header holds paths of the build machine; Wine shows its root as Z:.
+std::string LargeInstaller() {
+  std::string path = E2E_LARGE_INSTALLER;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// ---------------------------------------------------------------- the image
+
+typedef std::map<std::string, std::string> Image;
+
+void AddFiles(const std::string& folder, Image* image) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      AddFiles(path, image);
+    else
+      (*image)[path] = ReadWholeFile(path);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+std::string KeyImage(HKEY root, const char* key, REGSAM view) {
+  if (!RegKeyExists(root, key, view)) return "(no key)";
+  std::string text;
+  for (const auto& value : ReadKeyValues(root, key, view)) text += value.first + "=" + value.second + ";";
+  return text;
+}
+
+Image TakeImage(const std::string& scratch) {
+  Image image;
+  AddFiles(scratch, &image);
+  for (REGSAM view : {kView64, kView32}) {
+    image[Format("HKLM\\%s (%s)", kUninstallKey, ViewName(view))] = KeyImage(HKEY_LOCAL_MACHINE, kUninstallKey, view);
+    for (const char* key : kFileTypeKeys)
+      image[Format("HKCR\\%s (%s)", key, ViewName(view))] = KeyImage(HKEY_CLASSES_ROOT, key, view);
+  }
+  for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
+    image[link] = FileExists(link) ? ReadWholeFile(link) : "(no file)";
+  return image;
+}
+
+std::string Shown(const std::string& text) {
+  return text.size() > 80 ? Format("%u bytes", (unsigned)text.size()) : "\"" + text + "\"";
+}
+
+void ExpectImage(const Image& before, const Image& after, const char* what) {
+  Step("%s: compare the machine with its image from before", what);
+  std::string differences;
+  for (const auto& part : before) {
+    auto seen = after.find(part.first);
+    if (seen == after.end())
+      differences += "\n  " + part.first + " is gone";
+    else if (seen->second != part.second)
+      differences += "\n  " + part.first + " was " + Shown(part.second) + ", is " + Shown(seen->second);
+  }
+  for (const auto& part : after)
+    if (!before.count(part.first)) differences += "\n  " + part.first + " is new";
+  if (!differences.empty()) Fail("%s changed the machine:%s", what, differences.c_str());
+}
+
+// ---------------------------------------------------------------- steps
+
+void ExpectExit0(Process& setup, const char* after) {
+  Step("wait for the installer to end after %s", after);
+  DWORD code = setup.WaitExit(kRunMs);
+  if (code != 0) Fail("the installer ended with exit code %lu after %s, expected 0", code, after);
+}
+
+// Through the folder page into the two folders; returns the progress page.
+HWND StartInstall(const Process& setup, const std::string& installDir, const std::string& workDir) {
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  SetEditText(folderPage, 1015, installDir);
+  SetEditText(folderPage, 1023, workDir);
+  return GoOnToProgress(setup, folderPage);
+}
+
+// Waits until label 1025 names a file of the large payload's data: the run
+// is then inside the long part of container 109, with seconds to go.
+void WaitLargeData(const Process& setup, HWND page, const std::string& installDir) {
+  Step("wait until the run writes the large data");
+  std::string data = installDir + "\\data\\";
+  DWORD start = GetTickCount();
+  while (_strnicmp(Text(page, 1025).c_str(), data.c_str(), data.size()) != 0) {
+    if (!setup.Running()) Fail("the installer ended before it wrote the large data");
+    if (GetTickCount() - start > kRunMs) Fail("label 1025 reads \"%s\", expected a file beneath %s",
+                                              Text(page, 1025).c_str(), data.c_str());
+    Sleep(20);
+  }
+}
+
+HWND WaitQuestion(const Process& setup) {
+  Step("wait for the cancel question");
+  HWND box = WaitMessageBox(setup, kQuestionCaption);
+  if (MessageBoxButtons(box) != std::vector<int>{IDYES, IDNO}) Fail("the question does not offer Yes and No alone");
+  return box;
+}
+
+// ---------------------------------------------------------------- scenarios
+
+// A run stopped in the middle, by each way a user or the system can stop
+// it, leaves nothing of the installation: no file, no entry, no shortcut.
+void StoppedInstallLeavesNothing() {
+  static const struct {
+    const char* what;
+    void (*stop)(const Process& setup, HWND page);
+  } kWays[] = {
+      {"\"Отмена\" answered Yes",
+       [](const Process& setup, HWND page) {
+         Click(page, 1028);
+         PressMessageBoxButton(WaitQuestion(setup), IDYES);
+       }},
+      // A close asks as "Отмена" does; a second close while the question
+      // is open changes nothing.
+      {"WM_CLOSE answered Yes",
+       [](const Process& setup, HWND page) {
+         Close(page);
+         HWND box = WaitQuestion(setup);
+         Step("post WM_CLOSE again while the question is open");
+         Close(page);
+         // Posted messages are handled in order: once a click posted after
+         // the close has ticked the start box off, the close was handled.
+         Click(page, 1022);
+         DWORD start = GetTickCount();
+         while (Checked(page, 1022)) {
+           if (GetTickCount() - start > kWaitMs) Fail("the click posted after the close was not handled");
+           Sleep(20);
+         }
+         if (!setup.Running() || FindMessageBox(setup, kQuestionCaption) != box)
+           Fail("a close while the question was open changed something: %s", DescribeWindows(setup).c_str());
+         PressMessageBoxButton(box, IDYES);
+       }},
+      // The system asks before a logoff or shutdown; the run is cancelled
+      // without a question and rolled back before the answer.
+      {"the end of the session",
+       [](const Process&, HWND page) {
+         Step("send WM_QUERYENDSESSION to the progress page");
+         DWORD_PTR result = 0;
+         // The installer ends inside the send once it has rolled back.
+         SendMessageTimeoutA(page, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kRunMs, &result);
+       }},
+  };
+  for (const auto& way : kWays) {
+    RequireNoInstallation();
+    SetCase(way.what);
+    std::string root = ScratchFolder("vantorel-e2e-stopped");
+    std::string installDir = root + "\\Install", workDir = root + "\\Work";
+    DeferRemoveInstallation(installDir, workDir);
+    Image before = TakeImage(root);
+    Process setup = StartInstaller({}, LargeInstaller());
+    HWND page = StartInstall(setup, installDir, workDir);
+    WaitLargeData(setup, page, installDir);
+    Step("%s", way.what);
+    way.stop(setup, page);
+    ExpectExit0(setup, way.what);
+    ExpectImage(before, TakeImage(root), way.what);
+  }
+}
+
+// A run that fails, on a fresh machine and over an earlier installation,
+// leaves the machine as it was: the earlier entry, shortcuts, file types and
+// files too. The failures are real: the file system refuses what the run
+// asks for.
+void FailedInstallLeavesMachineAsItWas() {
+  static const struct {
+    const char* what;
+    bool heldOpen;  // Vantorel.exe open without sharing; else a folder in its place
+    bool overEarlier;
+  } kCases[] = {
+      {"a file held open, fresh machine", true, false},
+      {"a folder in a file's place, fresh machine", false, false},
+      {"a file held open, over an earlier installation", true, true},
+      {"a folder in a file's place, over an earlier installation", false, true},
+  };
+  for (const auto& c : kCases) {
+    RequireNoInstallation();
+    SetCase(c.what);
+    std::string root = ScratchFolder("vantorel-e2e-failed");
+    std::string earlierDir = root + "\\Earlier", installDir = root + "\\Install", workDir = root + "\\Work";
+    DeferRemoveInstallation(earlierDir, workDir);
+    DeferRemoveInstallation(installDir, workDir);
+    if (c.overEarlier) InstallThroughPages({earlierDir, workDir, true, true, false}, {});
+    std::string blocker = installDir + "\\Vantorel.exe";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.heldOpen) {
+      WriteWholeFile(blocker, "an earlier file, held open");
+      held = CreateFileA(blocker.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+      if (held == INVALID_HANDLE_VALUE) Fail("cannot hold %s open", blocker.c_str());
+    } else {
+      MakeFolder(blocker);
+    }
+    Defer([held] {
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    });
+    Image before = TakeImage(root);
+
+    Process setup = StartInstaller();
+    HWND page = StartInstall(setup, installDir, workDir);
+    Step("wait for the error message");
+    HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
+    if (MessageBoxText(box) != kFileFailedText) Fail("the message reads \"%s\"", MessageBoxText(box).c_str());
+    PressMessageBoxButton(box, IDOK);
+    Step("press \"Закрыть\"");
+    DWORD start = GetTickCount();
+    while (Text(page, 1028) != "Закрыть") {
+      if (GetTickCount() - start > kWaitMs) Fail("1028 reads \"%s\", expected \"Закрыть\"", Text(page, 1028).c_str());
+      Sleep(20);
+    }
+    Click(page, 1028);
+    ExpectExit0(setup, "\"Закрыть\"");
+    ExpectImage(before, TakeImage(root), c.what);
+  }
+}
+
+// Sets an edit's text as wide characters, as a user types them: the ANSI
+// text of the edit would be a best-fit copy.
+void SetEditWideText(HWND dialog, int id, const std::wstring& text) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(Control(dialog, id), WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, &result))
+    Fail("no answer to WM_SETTEXT from control %d", id);
+}
+
+std::wstring Wide(const std::string& ansi) {
+  wchar_t text[1024];
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, text, 1024);
+  return n > 0 ? std::wstring(text) : std::wstring();
+}
+
+std::string WindowsFolder() {
+  char folder[MAX_PATH];
+  UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+  return std::string(folder, length);
+}
+
+// The folder cases: what is typed, and the message that refuses it; the
+// page stays, and nothing is made beneath the scratch folder (which holds
+// only the file that two cases need). ROOT stands for the scratch folder.
+void TypedFoldersRefused() {
+  const std::string kNotAbsolute =
+      "Укажите полный путь к папке, начиная с буквы диска (например, C:\\Vantorel):\n";
+  const std::string kBadName = "Недопустимое имя в пути к папке: ";
+  const std::string kThroughFile = "Папку нельзя создать: на её месте или на пути к ней находится файл\n";
+  const std::string kCodePage =
+      "Путь к папке содержит символ U+%s, которого нет в кодировке Windows (1251).\n"
+      "Выберите папку, имя которой состоит из русских или латинских букв, цифр и знаков.";
+  std::string windows = WindowsFolder();
+  std::string windowsDrive = windows.substr(0, 2);
+  struct Case {
+    std::wstring install;  // typed; L"" keeps a good install folder
+    std::wstring work;     // typed; L"" keeps a good work folder
+    std::string message;
+  };
+  std::string root = ScratchFolder("vantorel-e2e-typed");
+  std::wstring wroot = Wide(root);
+  std::string file = root + "\\afile";
+  WriteWholeFile(file, "a file, not a folder");
+  const Case kCases[] = {
+      {wroot + L"\\Caf\u00e9", L"", Format(kCodePage.c_str(), "00E9")},
+      {L"", wroot + L"\\\u4e2d", Format(kCodePage.c_str(), "4E2D")},
+      {L"relonly", L"", kNotAbsolute + "relonly"},
+      {L"", L"relw", kNotAbsolute + "relw"},
+      {L"\\Vantorel", L"", kNotAbsolute + "\\Vantorel"},
+      {L"\\\\server\\share\\Vantorel", L"", kNotAbsolute + "\\\\server\\share\\Vantorel"},
+      {wroot + L"\\Vantorel.", L"", kBadName + "\"Vantorel.\" оканчивается точкой, которую Windows отбросит"},
+      {wroot + L"\\Vantorel. ", L"", kBadName + "\"Vantorel. \" оканчивается пробелом, который Windows отбросит"},
+      {wroot + L"\\Dir \\Vantorel", L"", kBadName + "\"Dir \" оканчивается пробелом, который Windows отбросит"},
+      {L"C:\\NUL", L"", kBadName + "\"NUL\" это имя устройства Windows"},
+      {L"", wroot + L"\\com1.txt\\Data", kBadName + "\"com1.txt\" это имя устройства Windows"},
+      {wroot + L"\\a<b", L"", kBadName + "\"a<b\" содержит недопустимый символ"},
+      {Wide(file), L"", kThroughFile + file},
+      {Wide(file + "\\Vantorel"), L"", kThroughFile + file},
+      {Wide(windowsDrive + "\\Program Files\\..\\" + windows.substr(3) + "\\System32"), L"",
+       "Нельзя устанавливать в папку Windows:\n" + windows + "\\System32"},
+      {L"", Wide(windows), "Нельзя устанавливать в папку Windows:\n" + windows},
+  };
+  Process setup = StartInstaller();
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  for (const Case& c : kCases) {
+    SetCase(c.message);
+    Step("type the folders");
+    SetEditWideText(folderPage, 1015, c.install.empty() ? wroot + L"\\Install" : c.install);
+    SetEditWideText(folderPage, 1023, c.work.empty() ? wroot + L"\\Work" : c.work);
+    Step("press \"Далее >\"");
+    Click(folderPage, 1030);
+    ExpectRefused(setup, folderPage, c.message);
+    Step("check that nothing was made");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((root + "\\*").c_str(), &found);
+    std::string entries;
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = found.cFileName;
+        if (name != "." && name != ".." && name != "afile") entries += " " + name;
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    if (!entries.empty()) Fail("the refused folders made%s beneath %s", entries.c_str(), root.c_str());
+    // A relative folder would have been made in the current folder, which
+    // the installer shares with the driver.
+    for (const char* made : {"relonly", "relw"})
+      if (FolderExists(made)) Fail("the relative folder %s was made", made);
+  }
+  SetCase("");
+  Step("press \"Отмена\"");
+  Click(folderPage, 1029);
+  ExpectExit0(setup, "\"Отмена\"");
+}
+
+// Typed texts that name a folder in another form are installed into its
+// canonical form, which the edit shows and the registry and "workpath" hold.
+void TypedFoldersMadeCanonical() {
+  struct Case {
+    std::string install, work;                    // typed, after ROOT
+    std::string canonicalInstall, canonicalWork;  // after ROOT
+  };
+  const Case kCases[] = {
+      {"\\a\\..\\Inst//x\\\\y\\", "\\Inst\\x\\y\\.\\Data", "\\Inst\\x\\y", "\\Inst\\x\\y\\Data"},
+      {"?", "\\Work", "\\Prefixed", "\\Work"},
+  };
+  for (const Case& c : kCases) {
+    RequireNoInstallation();
+    std::string root = ScratchFolder("vantorel-e2e-canonical");
+    std::string install = c.install == "?" ? "\\\\?\\" + root + "\\Prefixed" : root + c.install;
+    SetCase(install);
+    std::string installDir = root + c.canonicalInstall, workDir = root + c.canonicalWork;
+    DeferRemoveInstallation(installDir, workDir);
+    Process setup = StartInstaller();
+    HWND folderPage = OpenFolderPage(setup, 1003);
+    SetEditText(folderPage, 1015, install);
+    SetEditText(folderPage, 1023, root + c.work);
+    HWND progressPage = GoOnToProgress(setup, folderPage);
+    Step("the edits show the canonical folders");
+    ExpectText(folderPage, 1015, installDir.c_str());
+    ExpectText(folderPage, 1023, workDir.c_str());
+    WaitDone(setup, progressPage);
+    Finish(setup, progressPage, false);
+    ExpectPayloadInstalled(installDir, workDir);
+    ExpectWorkpath(installDir, c.canonicalWork == "\\Work" ? workDir : ".\\Data");
+    std::string location;
+    if (!RegReadText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", &location, kView64) ||
+        location != installDir)
+      Fail("InstallLocation reads \"%s\", expected \"%s\"", location.c_str(), installDir.c_str());
+    RemoveRegistrationAndShortcuts();
+  }
+}
+
+ULONGLONG StagedBytes(const std::string& folder) {
+  ULONGLONG total = 0;
+  for (const std::string& relative : PayloadFiles(folder)) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA((folder + "\\" + relative).c_str(), GetFileExInfoStandard, &data))
+      Fail("cannot read the size of %s\\%s", folder.c_str(), relative.c_str());
+    total += (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  return total;
+}
+
+// Fills drive T: (a small tmpfs, see tests/unit/extract_tmpfs.sh) until it
+// takes no more; the filler goes when the scenario ends.
+void FillDrive(const std::string& filler) {
+  HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) Fail("cannot create %s", filler.c_str());
+  Defer([filler] { DeleteFileIfAny(filler); });
+  static char block[65536];
+  for (DWORD size = sizeof block; size > 0; size /= 2) {
+    DWORD written = 0;
+    while (WriteFile(file, block, size, &written, NULL) && written == size) {
+    }
+  }
+  CloseHandle(file);
+}
+
+// A drive without room for the payload's part is refused on the folder page,
+// with what is needed and what is free, before anything is made; the other
+// folder on a drive with room changes nothing.
+void FullDriveRefused() {
+  if (GetFileAttributesA("T:\\") == INVALID_FILE_ATTRIBUTES)
+    Skip("no drive T: here (a small tmpfs, mounted only as root)");
+  FillDrive("T:\\vantorel-e2e-filler");
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA("T:\\", &available, NULL, NULL)) Fail("cannot read the free space of T:");
+  unsigned long freeKb = (unsigned long)(available.QuadPart / 1024);
+  ULONGLONG appBytes = StagedBytes(PayloadAppFolder()), workBytes = StagedBytes(PayloadWorkFolder());
+  std::string root = ScratchFolder("vantorel-e2e-full");
+  const struct {
+    const char* what;
+    std::string install, work;
+    ULONGLONG needed;
+  } kCases[] = {
+      {"the work folder on the full drive", root + "\\Install", "T:\\Work", workBytes},
+      {"the install folder on the full drive", "T:\\Install", root + "\\Work", appBytes},
+      {"both on the full drive, counted together", "T:\\Install", "T:\\Work", appBytes + workBytes},
+  };
+  Process setup = StartInstaller();
+  HWND folderPage = OpenFolderPage(setup, 1003);
+  for (const auto& c : kCases) {
+    SetCase(c.what);
+    SetEditText(folderPage, 1015, c.install);
+    SetEditText(folderPage, 1023, c.work);
+    Click(folderPage, 1030);
+    ExpectRefused(setup, folderPage,
+                  Format("Недостаточно места на диске T:\\\nНужно: %lu КБ, свободно: %lu КБ",
+                         (unsigned long)((c.needed + 1023) / 1024), freeKb));
+    for (const std::string& folder : {c.install, c.work})
+      if (FolderExists(folder)) Fail("the refused folder %s was made", folder.c_str());
+  }
+  SetCase("");
+  Click(folderPage, 1029);
+  ExpectExit0(setup, "\"Отмена\"");
+}
+
+// A second installer says that one runs and ends with 0; the first goes on.
+void SecondInstanceEnds() {
+  Process first = StartInstaller();
+  Step("wait for the first installer's mode page");
+  HWND page = WaitPage(first, kModePage);
+  Process second = StartInstaller();
+  Step("wait for the second installer's message");
+  HWND box = WaitMessageBox(second, kInstallerTitle);
+  std::string text = MessageBoxText(box);
+  if (text != "Установщик Vantorel уже запущен. Дождитесь окончания его работы.")
+    Fail("the message reads \"%s\"", text.c_str());
+  if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the message has other buttons than OK");
+  PressMessageBoxButton(box, IDOK);
+  ExpectExit0(second, "the second installer's message");
+  if (!first.Running() || FindPage(first, kModePage) != page) Fail("the first installer did not go on");
+  Step("end the first installer");
+  Click(page, 1031);
+  ExpectExit0(first, "\"Отмена\" on the first installer");
+  Step("a third one starts now that none runs");
+  Process third = StartInstaller();
+  Click(WaitPage(third, kModePage), 1031);
+  ExpectExit0(third, "\"Отмена\" on the third installer");
+}
+
+// Remove with the install folder gone asks whether to take away what is
+// left of the registration: No leaves it all, Yes removes the entry in both
+// views, the shortcuts it records and the file types that point at it.
+void RemoveWithFilesGone() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-files-gone");
+  std::string installDir = root + "\\Install", workDir = root + "\\Work";
+  DeferRemoveInstallation(installDir, workDir);
+  InstallThroughPages({installDir, workDir, true, true, false}, {});
+  Step("delete the install folder by hand");
+  if (!RemoveTree(installDir)) Fail("cannot delete %s", installDir.c_str());
+  Image before = TakeImage(root);
+  for (int answer : {IDNO, IDYES}) {
+    const char* what = answer == IDYES ? "answered Yes" : "answered No";
+    SetCase(what);
+    Process setup = StartInstaller();
+    Step("mark \"Удалить\", press \"Далее >\"");
+    HWND page = WaitPage(setup, kModePage);
+    Click(page, 1007);
+    WaitChecked(page, 1007);
+    Click(page, 1032);
+    HWND box = WaitMessageBox(setup, kRemoveCaption);
+    std::string expected = "Файлы установленной программы не найдены:\n" + installDir +
+                           "\n\nУдалить то, что осталось от установки (запись в списке программ, ярлыки и типы файлов)?";
+    if (MessageBoxText(box) != expected)
+      Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+    if (MessageBoxButtons(box) != std::vector<int>{IDYES, IDNO}) Fail("the message does not offer Yes and No alone");
+    PressMessageBoxButton(box, answer);
+    ExpectExit0(setup, what);
+    if (answer == IDNO) ExpectImage(before, TakeImage(root), what);
+  }
+  Step("check what is left after Yes");
+  Image after = TakeImage(root);
+  for (const auto& part : after) {
+    bool registration = part.first.compare(0, 4, "HKLM") == 0 || part.first.compare(0, 4, "HKCR") == 0 ||
+                        part.first == DesktopShortcutPath() || part.first == ProgramsShortcutPath();
+    if (registration && part.second != "(no key)" && part.second != "(no file)")
+      Fail("%s is left after Yes", part.first.c_str());
+    if (!registration && before.at(part.first) != part.second) Fail("%s changed", part.first.c_str());
+  }
+  if (IsVistaOrLaterSystem() && FolderExists(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Orvelstane"))
+    Fail("the empty programs-menu folder Orvelstane is left");
+}
+
+}  // namespace
+
+std::vector<Scenario> GuardScenarios() {
+  return {
+      {"guards.stopped_install_leaves_nothing", StoppedInstallLeavesNothing},
+      {"guards.failed_install_leaves_machine_as_it_was", FailedInstallLeavesMachineAsItWas},
+      {"guards.typed_folders_refused_before_anything_is_made", TypedFoldersRefused},
+      {"guards.typed_folders_installed_in_canonical_form", TypedFoldersMadeCanonical},
+      {"full_drive.refused_with_the_figures", FullDriveRefused},
+      {"guards.second_instance_says_so_and_ends", SecondInstanceEnds},
+      {"guards.remove_with_files_gone_offers_to_clean_up", RemoveWithFilesGone},
+  };
+}
