@@ -206,7 +206,7 @@ void StoppedInstallLeavesNothing() {
 void FailedInstallLeavesMachineAsItWas() {
   static const struct {
     const char* what;
-    bool heldOpen;  // Vantorel.exe open without sharing; else a folder in its place
+    bool heldOpen;  // Vantorel.exe open, shared for reading only; else a folder in its place
     bool overEarlier;
   } kCases[] = {
       {"a file held open, fresh machine", true, false},
@@ -222,11 +222,14 @@ void FailedInstallLeavesMachineAsItWas() {
     DeferRemoveInstallation(earlierDir, workDir);
     DeferRemoveInstallation(installDir, workDir);
     if (c.overEarlier) InstallThroughPages({earlierDir, workDir, true, true, false}, {});
+    Step("stand Vantorel.exe's place in the way");
+    MakeFolder(installDir);
     std::string blocker = installDir + "\\Vantorel.exe";
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.heldOpen) {
       WriteWholeFile(blocker, "an earlier file, held open");
-      held = CreateFileA(blocker.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+      // Others may read it (the image does), nobody may write it.
+      held = CreateFileA(blocker.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
       if (held == INVALID_HANDLE_VALUE) Fail("cannot hold %s open", blocker.c_str());
     } else {
       MakeFolder(blocker);
@@ -251,6 +254,8 @@ void FailedInstallLeavesMachineAsItWas() {
     Click(page, 1028);
     ExpectExit0(setup, "\"Закрыть\"");
     ExpectImage(before, TakeImage(root), c.what);
+    // The next case starts from a machine without an installation.
+    if (c.overEarlier) RemoveRegistrationAndShortcuts();
   }
 }
 
