@@ -405,9 +405,14 @@ int EndRunningApplications() {
 
 // ---------------------------------------------------------------- what was left
 
-std::vector<std::string> PayloadFiles(const std::string& stagedFolder) {
+std::vector<std::string> ListFilesBeneath(const std::string& folder) {
   std::vector<std::string> files;
-  ListFiles(stagedFolder, "", &files);
+  ListFiles(folder, "", &files);
+  return files;
+}
+
+std::vector<std::string> PayloadFiles(const std::string& stagedFolder) {
+  std::vector<std::string> files = ListFilesBeneath(stagedFolder);
   if (files.empty()) Fail("the staged payload folder %s holds no file", stagedFolder.c_str());
   return files;
 }

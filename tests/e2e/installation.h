@@ -103,6 +103,8 @@ int EndRunningApplications();
 void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir);
 // Paths relative to the staged folder, e.g. "docs\guide.txt".
 std::vector<std::string> PayloadFiles(const std::string& stagedFolder);
+// Every file beneath a folder, relative to it; none when it is missing.
+std::vector<std::string> ListFilesBeneath(const std::string& folder);
 std::string WorkpathText(const std::string& installDir);
 // The workpath file holds exactly this text.
 void ExpectWorkpath(const std::string& installDir, const std::string& expected);

@@ -47,19 +47,7 @@ std::string LargeInstaller() {
 typedef std::map<std::string, std::string> Image;
 
 void AddFiles(const std::string& folder, Image* image) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + "\\" + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      AddFiles(path, image);
-    else
-      (*image)[path] = ReadWholeFile(path);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  for (const std::string& file : ListFilesBeneath(folder)) (*image)[folder + "\\" + file] = ReadWholeFile(folder + "\\" + file);
 }
 
 std::string KeyImage(HKEY root, const char* key, REGSAM view) {
