@@ -105,18 +105,15 @@ HWND StartInstall(const Process& setup, const std::string& installDir, const std
   return GoOnToProgress(setup, folderPage);
 }
 
-// Waits until label 1025 names a file of the large payload's data: the run
-// is then inside the long part of container 109, with seconds to go.
-void WaitLargeData(const Process& setup, HWND page, const std::string& installDir) {
-  Step("wait until the run writes the large data");
+// The large variant's run is held at this file, one of its data (file 0 is
+// Vantorel.exe), with megabytes still to write after it.
+const int kHeldFile = 3;
+
+void WaitHeldInData(const Process& setup, HWND page, TestHold& hold, const std::string& installDir) {
+  hold.WaitHeld(setup);
   std::string data = installDir + "\\data\\";
-  DWORD start = GetTickCount();
-  while (_strnicmp(Text(page, 1025).c_str(), data.c_str(), data.size()) != 0) {
-    if (!setup.Running()) Fail("the installer ended before it wrote the large data");
-    if (GetTickCount() - start > kRunMs) Fail("label 1025 reads \"%s\", expected a file beneath %s",
-                                              Text(page, 1025).c_str(), data.c_str());
-    Sleep(20);
-  }
+  if (_strnicmp(Text(page, 1025).c_str(), data.c_str(), data.size()) != 0)
+    Fail("label 1025 reads \"%s\" while held, expected a file beneath %s", Text(page, 1025).c_str(), data.c_str());
 }
 
 HWND WaitQuestion(const Process& setup) {
@@ -133,17 +130,19 @@ HWND WaitQuestion(const Process& setup) {
 void StoppedInstallLeavesNothing() {
   static const struct {
     const char* what;
-    void (*stop)(const Process& setup, HWND page);
+    void (*stop)(const Process& setup, HWND page, TestHold& hold);
   } kWays[] = {
       {"\"Отмена\" answered Yes",
-       [](const Process& setup, HWND page) {
+       [](const Process& setup, HWND page, TestHold& hold) {
          Click(page, 1028);
-         PressMessageBoxButton(WaitQuestion(setup), IDYES);
+         HWND box = WaitQuestion(setup);
+         hold.Release();
+         PressMessageBoxButton(box, IDYES);
        }},
       // A close asks as "Отмена" does; a second close while the question
       // is open changes nothing.
       {"WM_CLOSE answered Yes",
-       [](const Process& setup, HWND page) {
+       [](const Process& setup, HWND page, TestHold& hold) {
          Close(page);
          HWND box = WaitQuestion(setup);
          Step("post WM_CLOSE again while the question is open");
@@ -158,12 +157,17 @@ void StoppedInstallLeavesNothing() {
          }
          if (!setup.Running() || FindMessageBox(setup, kQuestionCaption) != box)
            Fail("a close while the question was open changed something: %s", DescribeWindows(setup).c_str());
+         hold.Release();
          PressMessageBoxButton(box, IDYES);
        }},
       // The system asks before a logoff or shutdown; the run is cancelled
-      // without a question and rolled back before the answer.
+      // without a question and rolled back before the answer. Released
+      // first, the run still has megabytes to write when the query comes; a
+      // run that ended before it would leave a registered installation and
+      // fail the comparison, never pass it.
       {"the end of the session",
-       [](const Process&, HWND page) {
+       [](const Process&, HWND page, TestHold& hold) {
+         hold.Release();
          Step("send WM_QUERYENDSESSION to the progress page");
          DWORD_PTR result = 0;
          // The installer ends inside the send once it has rolled back.
@@ -177,11 +181,12 @@ void StoppedInstallLeavesNothing() {
     std::string installDir = root + "\\Install", workDir = root + "\\Work";
     DeferRemoveInstallation(installDir, workDir);
     Image before = TakeImage(root);
-    Process setup = StartInstaller({}, LargeInstaller());
+    TestHold hold;
+    Process setup = StartInstaller({TestHold::At(kHeldFile)}, LargeInstaller());
     HWND page = StartInstall(setup, installDir, workDir);
-    WaitLargeData(setup, page, installDir);
+    WaitHeldInData(setup, page, hold, installDir);
     Step("%s", way.what);
-    way.stop(setup, page);
+    way.stop(setup, page, hold);
     ExpectExit0(setup, way.what);
     ExpectImage(before, TakeImage(root), way.what);
   }
