@@ -1,9 +1,11 @@
-# Tests of folder creation: EnsureDirectoryPath with its messages, and
-# CreateSharedDirectory with the Users grant. They work in scratch folders
+# Tests of folder creation: EnsureDirectoryPath with its messages,
+# CreateSharedDirectory with the Users grant, and the rules of a typed
+# target folder. They work in scratch folders
 # below C:\ of the prefix and remove them afterwards.
 add_executable(directory_test
   directory_test.cpp
   users_grant_test.cpp
+  target_folder_test.cpp
   scratch_folder.cpp
 )
 target_link_libraries(directory_test PRIVATE vantorel_core GTest::gtest_main)
