@@ -173,14 +173,17 @@ void RefusesFolderThatCannotBeMade() {
   const struct {
     const char* what;
     std::string installText, workText, refused;
+    bool throughFile;  // refused by the page's own check, before any folder is tried
   } kCases[] = {
-      {"the install folder on Q:", "Q:\\x", root + "\\Work", "Q:\\x"},
-      {"the work folder on Q:", root + "\\App", "Q:\\x", "Q:\\x"},
-      {"the install folder beneath a file", blocker + "\\App", root + "\\Work", blocker + "\\App"},
+      {"the install folder on Q:", "Q:\\x", root + "\\Work", "Q:\\x", false},
+      {"the work folder on Q:", root + "\\App", "Q:\\x", "Q:\\x", false},
+      {"the install folder beneath a file", blocker + "\\App", root + "\\Work", blocker, true},
   };
   for (const auto& c : kCases) {
     SetCase(c.what);
-    std::string expected = NotCreatableText(c.refused);
+    std::string expected =
+        c.throughFile ? "Папку нельзя создать: на её месте или на пути к ней находится файл\n" + c.refused
+                      : NotCreatableText(c.refused);
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, 1003);
     Step("%s", c.what);
