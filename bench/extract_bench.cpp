@@ -471,13 +471,13 @@ int main(int argc, char** argv) {
   ClearTarget();
   RemoveDirectoryA(g_target.c_str());
 
+  // The page is updated at most once a frame, so the number of messages
+  // follows the clock: the median of the page runs, and the first run's
+  // kinds.
   const PageTallies& t = samples[0].front().tallies;
-  for (int w = 0; w < 2; ++w)
-    for (const Sample& s : samples[w])
-      if (s.tallies.Messages() != t.Messages()) {
-        fprintf(stderr, "vbench_extract: the number of messages changed between runs\n");
-        return 1;
-      }
+  std::vector<double> counts;
+  for (const Sample& s : samples[0]) counts.push_back(double(s.tallies.Messages()));
+  long messages = long(SpreadOf(counts).median);
 
   printf("Extraction: %s bytes in %u files (resource 109: %u files, 110: %u), %d runs of each way\n",
          Grouped(payload.bytes).c_str(), payload.files, PayloadCount(payload.program),
@@ -495,8 +495,8 @@ int main(int argc, char** argv) {
          page.median / floor.median, inl.median / floor.median, nopage.median / floor.median,
          page.median - inl.median);
 
-  printf("Messages sent to the page per run: %s\n", Grouped(t.Messages()).c_str());
-  printf("  WM_SETTEXT to 1025: %ld   PBM_SETPOS to 1027: %ld   PBM_SETPOS to 1021: %ld   set-up of the bars: %ld\n",
+  printf("Messages sent to the page per run: %s\n", Grouped(messages).c_str());
+  printf("  the first page run: WM_SETTEXT to 1025: %ld   PBM_SETPOS to 1027: %ld   PBM_SETPOS to 1021: %ld   set-up of the bars: %ld\n",
          t.text1025.count, t.pos1027.count, t.pos1021.count, t.setup.count);
   for (int w = 0; w < 2; ++w) {
     std::vector<double> answer, paint, paints, between, betweenCount;
@@ -511,7 +511,7 @@ int main(int argc, char** argv) {
     printf("  %s: the interface thread answering them: median %.1f ms (min %.1f, max %.1f), %.1f us a message;\n"
            "    of that, repainting within the answer: %.1f ms in %.0f WM_PAINT;"
            " repainting from the loop besides: %.1f ms in %.0f\n",
-           names[w], answered.median, answered.min, answered.max, answered.median * 1000 / t.Messages(),
+           names[w], answered.median, answered.min, answered.max, answered.median * 1000 / messages,
            SpreadOf(paint).median, SpreadOf(paints).median, SpreadOf(between).median,
            SpreadOf(betweenCount).median);
   }
@@ -519,7 +519,7 @@ int main(int argc, char** argv) {
   printf("  SendDlgItemMessageA from the worker thread %7.1f us\n", trips.dlgItemCross);
   printf("  SendMessageA to the bar from the worker    %7.1f us\n", trips.directCross);
   printf("  SendDlgItemMessageA on the page's thread   %7.1f us\n", trips.dlgItemSame);
-  printf("  %s messages x %.1f us = %.0f ms of round trips in a page run\n", Grouped(t.Messages()).c_str(),
-         trips.dlgItemCross, t.Messages() * trips.dlgItemCross / 1000);
+  printf("  %s messages x %.1f us = %.0f ms of round trips in a page run\n", Grouped(messages).c_str(),
+         trips.dlgItemCross, messages * trips.dlgItemCross / 1000);
   return 0;
 }

@@ -176,9 +176,9 @@ run_program() {
         say "bench: the driver failed: $(cat "$last/driver.out")"
         exit 1
       fi
-      messages=$(cat "$drive_c/bench-messages.txt")
+      messages=$(tr -d '\r\n' <"$drive_c/bench-messages.txt")
       local shown
-      shown=$(awk '$1 == "first_page_unix_ms" {print $2}' "$last/driver.out")
+      shown=$(awk '$1 == "first_page_unix_ms" {print $2}' "$last/driver.out" | tr -d '\r')
       first_page_ms=$(( shown - start_ns / 1000000 ))
       worker_ms=$(grep -o 'worker=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       ;;
