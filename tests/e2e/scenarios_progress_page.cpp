@@ -17,10 +17,7 @@
 // "no_app" lacks Vantorel.exe. A scenario that acts while the worker runs
 // holds the variant's run at a file of the data (TestHold, driver.h): a
 // run takes well under a second, too short to race.
-//
-// The test prefixes may have Wine's window theme switched off for speed;
-// the plain run below switches it on for its installer (WindowThemeOn), so
-// one run is drawn the way users see it.
+
 #include <windows.h>
 
 #include <shlobj.h>
@@ -387,33 +384,12 @@ HWND AskCancel(const Process& setup, HWND page) {
 
 // ---------------------------------------------------------------- scenarios
 
-// Wine's window theme on (its default) for the installers this scenario
-// starts, put back as it was when the scenario ends. uxtheme reads the
-// setting as a program starts, so the driver's own windows keep theirs.
-void WindowThemeOn() {
-  static const char kThemeKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
-  Step("switch Wine's window theme on");
-  std::string saved;
-  bool had = RegReadText(HKEY_CURRENT_USER, kThemeKey, "ThemeActive", &saved, 0);
-  Defer([had, saved] {
-    if (had) {
-      RegWriteText(HKEY_CURRENT_USER, kThemeKey, "ThemeActive", saved, 0);
-      return;
-    }
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kThemeKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, "ThemeActive");
-    RegCloseKey(key);
-  });
-  RegWriteText(HKEY_CURRENT_USER, kThemeKey, "ThemeActive", "1", 0);
-}
-
 // TEMP has a space, as "C:\Documents and Settings\..." has: the path of
-// the application that the page starts must be quoted. With the window
-// theme on: a whole run drawn as users see it.
+// the application that the page starts must be quoted. Run also in a
+// prefix with the window theme on (e2e.progress_themed): a whole run drawn
+// as users see it.
 void RunWritesTempFolderAndStartsApp() {
   RequireNothingRegistered();
-  WindowThemeOn();
   Run run = PrepareRun("vantorel-e2e-run");
   Payload payload = ShippedPayload();
   // Where an unquoted command line would lead: "...\Temp Folder\..." is
