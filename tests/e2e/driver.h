@@ -85,9 +85,9 @@ Process StartInstaller(const std::vector<std::string>& extraEnvironment = {}, co
 // ---------------------------------------------------------------- windows
 
 const DWORD kWaitMs = 15000;
-// A whole installation run: every per-mille step of the progress bar is a
-// round trip through the wineserver and a repaint, tens of seconds on a
-// loaded machine.
+// A whole installation run, with room for a loaded machine: a run itself
+// takes about a second (the page is drawn at the screen's pace), but under
+// load Wine's process starts and the shell's shortcuts can take many.
 const DWORD kRunMs = 180000;
 
 // Every page has this caption; a control that only that page has tells them apart.
