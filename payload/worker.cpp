@@ -42,10 +42,12 @@ bool Extract() {
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETSTEP, 1, 0);
   if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
   if (!ExtractContainer(programContainer, programCount, g_installDir, 0, false)) return false;
-  // Not checked and not recorded: a run goes on without it, and a rollback
-  // leaves it.
+  if (!ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true)) return false;
+  // Written once both containers are: a failed run must leave no file that
+  // the rollback does not know of, and a failed Repair the earlier
+  // installation's record as it was. Not checked: a run goes on without it.
   WriteWorkpathFile(g_installDir, g_workDir);
-  return ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true);
+  return true;
 }
 
 void Integrate(bool* result) {

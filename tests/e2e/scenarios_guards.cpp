@@ -32,15 +32,21 @@ const char kQuestionCaption[] = "Установка Vantorel";
 const char kInstallerTitle[] = "Установка приложения Vantorel";
 const char kRemoveCaption[] = "Не удалось запустить Uninstall.exe";
 const char kFileFailedText[] = "Невозможно создать файл(ы) установки, возможно нет прав";
+const char kWriteFailedText[] = "Невозможно записать файл(ы) установки, возможно нет места на диске";
 
 // The header holds paths of the build machine; Wine shows its root as Z:.
-std::string LargeInstaller() {
-  std::string path = E2E_LARGE_INSTALLER;
+std::string WindowsPath(const char* buildPath) {
+  std::string path = buildPath;
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
 }
+
+// 20 MB of data after Vantorel.exe.
+std::string LargeInstaller() { return WindowsPath(E2E_LARGE_INSTALLER); }
+// The shipped payload.
+std::string HoldInstaller() { return WindowsPath(E2E_HOLD_INSTALLER); }
 
 // ---------------------------------------------------------------- the image
 
@@ -121,6 +127,23 @@ HWND WaitQuestion(const Process& setup) {
   HWND box = WaitMessageBox(setup, kQuestionCaption);
   if (MessageBoxButtons(box) != std::vector<int>{IDYES, IDNO}) Fail("the question does not offer Yes and No alone");
   return box;
+}
+
+// The run's error message, OK, then "Закрыть", which ends the installer.
+void CloseFailedRun(Process& setup, HWND page, const char* text) {
+  Step("wait for the error message");
+  HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
+  if (MessageBoxText(box) != text)
+    Fail("the message reads \"%s\", expected \"%s\"", MessageBoxText(box).c_str(), text);
+  PressMessageBoxButton(box, IDOK);
+  Step("press \"Закрыть\"");
+  DWORD start = GetTickCount();
+  while (Text(page, 1028) != "Закрыть") {
+    if (GetTickCount() - start > kWaitMs) Fail("1028 reads \"%s\", expected \"Закрыть\"", Text(page, 1028).c_str());
+    Sleep(20);
+  }
+  Click(page, 1028);
+  ExpectExit0(setup, "\"Закрыть\"");
 }
 
 // ---------------------------------------------------------------- scenarios
@@ -234,18 +257,7 @@ void FailedInstallLeavesMachineAsItWas() {
 
     Process setup = StartInstaller();
     HWND page = StartInstall(setup, installDir, workDir);
-    Step("wait for the error message");
-    HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
-    if (MessageBoxText(box) != kFileFailedText) Fail("the message reads \"%s\"", MessageBoxText(box).c_str());
-    PressMessageBoxButton(box, IDOK);
-    Step("press \"Закрыть\"");
-    DWORD start = GetTickCount();
-    while (Text(page, 1028) != "Закрыть") {
-      if (GetTickCount() - start > kWaitMs) Fail("1028 reads \"%s\", expected \"Закрыть\"", Text(page, 1028).c_str());
-      Sleep(20);
-    }
-    Click(page, 1028);
-    ExpectExit0(setup, "\"Закрыть\"");
+    CloseFailedRun(setup, page, kFileFailedText);
     ExpectImage(before, TakeImage(root), c.what);
     // The next case starts from a machine without an installation.
     if (c.overEarlier) RemoveRegistrationAndShortcuts();
@@ -449,6 +461,39 @@ void FullDriveRefused() {
   ExpectExit0(setup, "\"Отмена\"");
 }
 
+// The work folder's drive fills while the run is held at the work data, all
+// program files written: the write fails, and the machine is as it was, on
+// a fresh machine and over an earlier installation.
+void FilledDriveLeavesMachineAsItWas() {
+  if (GetFileAttributesA("T:\\") == INVALID_FILE_ATTRIBUTES)
+    Skip("no drive T: here (a small tmpfs, mounted only as root)");
+  int workFile = int(PayloadFiles(PayloadAppFolder()).size());  // the first of container 110
+  for (bool overEarlier : {false, true}) {
+    const char* what = overEarlier ? "over an earlier installation" : "fresh machine";
+    RequireNoInstallation();
+    SetCase(what);
+    std::string root = ScratchFolder("vantorel-e2e-filled");
+    std::string earlierDir = root + "\\Earlier", installDir = root + "\\Install", workDir = "T:\\Work";
+    DeferRemoveInstallation(earlierDir, root + "\\Work");
+    DeferRemoveInstallation(installDir, workDir);
+    if (overEarlier) InstallThroughPages({earlierDir, root + "\\Work", true, true, false}, {});
+    Image before = TakeImage(root);
+    Image beforeOnT = TakeImage("T:");
+    TestHold hold;
+    Process setup = StartInstaller({TestHold::At(workFile)}, HoldInstaller());
+    HWND page = StartInstall(setup, installDir, workDir);
+    hold.WaitHeld(setup);
+    Step("fill drive T: while the run is held");
+    FillDrive("T:\\vantorel-e2e-filler");
+    hold.Release();
+    CloseFailedRun(setup, page, kWriteFailedText);
+    DeleteFileIfAny("T:\\vantorel-e2e-filler");
+    ExpectImage(before, TakeImage(root), what);
+    ExpectImage(beforeOnT, TakeImage("T:"), what);
+    if (overEarlier) RemoveRegistrationAndShortcuts();
+  }
+}
+
 // A second installer says that one runs and ends with 0; the first goes on.
 void SecondInstanceEnds() {
   Process first = StartInstaller();
@@ -526,6 +571,7 @@ std::vector<Scenario> GuardScenarios() {
       {"guards.typed_folders_refused_before_anything_is_made", TypedFoldersRefused},
       {"guards.typed_folders_installed_in_canonical_form", TypedFoldersMadeCanonical},
       {"full_drive.refused_with_the_figures", FullDriveRefused},
+      {"full_drive.filled_during_the_run_leaves_machine_as_it_was", FilledDriveLeavesMachineAsItWas},
       {"guards.second_instance_says_so_and_ends", SecondInstanceEnds},
       {"guards.remove_with_files_gone_offers_to_clean_up", RemoveWithFilesGone},
   };

@@ -589,7 +589,7 @@ void CancelAnsweredNo() {
 // Yes during container 109: the extraction stops, every file written so
 // far (the partly written one too) is deleted without a message, and the
 // installer ends. The folders stay; "workpath" is written only after
-// container 109 succeeded, so there is none.
+// both containers succeeded, so there is none.
 void CancelAnsweredYes() {
   Run run = PrepareRun("vantorel-e2e-cancel-yes");
   Payload payload = LargePayload();
@@ -628,19 +628,17 @@ void FailedRunRollsBack() {
     bool blockerIsFolder;
     const char* text;
     bool filesBeforeFailure;
-    bool workpathStays;
   } kCases[] = {
       // A file at an upper level: the run's own folder cannot be made.
-      {"a file named Orvelstane in TEMP", "\\Orvelstane", false, kFolderFailedText, false, false},
+      {"a file named Orvelstane in TEMP", "\\Orvelstane", false, kFolderFailedText, false},
       // A name taken by a file counts as a folder that exists: the failure
       // shows at the opening of the first file beneath it.
-      {"a file where the folder tools must go", "\\Orvelstane\\Vantorel_Temp\\tools", false, kFileFailedText, true,
-       false},
-      {"a folder where license.txt must go", "\\Orvelstane\\Vantorel_Temp\\license.txt", true, kFileFailedText, true,
-       false},
-      // Container 110 after all of 109 and "workpath" are written.
+      {"a file where the folder tools must go", "\\Orvelstane\\Vantorel_Temp\\tools", false, kFileFailedText, true},
+      {"a folder where license.txt must go", "\\Orvelstane\\Vantorel_Temp\\license.txt", true, kFileFailedText, true},
+      // Container 110 after all of 109 is written; "workpath" comes only
+      // after both, so a failure here leaves none either.
       {"a file where the work data's folder workdir must go", "\\Orvelstane\\Vantorel_Temp\\workdir", false,
-       kFileFailedText, true, true},
+       kFileFailedText, true},
   };
   Payload payload = ShippedPayload();
   for (const auto& failure : kCases) {
@@ -677,13 +675,10 @@ void FailedRunRollsBack() {
     WaitText(page, 1028, "Закрыть");
     Step("%s: check the rollback", failure.what);
     for (const FoundFile& file : FilesBeneath(run.target)) {
-      bool stays = SamePath(run.target + file.relative, blocker) ||
-                   (failure.workpathStays && SamePath(file.relative, "\\workpath"));
-      if (!stays)
+      if (!SamePath(run.target + file.relative, blocker))
         Fail("%s: %s%s was not deleted (the run wrote %s)", failure.what, run.target.c_str(), file.relative.c_str(),
              Names(written).c_str());
     }
-    if (failure.workpathStays) ExpectWorkpathDot(run.target);
     if (failure.blockerIsFolder ? !FolderExists(blocker) : !FileExists(blocker))
       Fail("%s: the blocker is gone", failure.what);
     if (!setup.Running() || FindPage(setup, kProgressPage) != page)
