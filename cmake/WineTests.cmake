@@ -64,6 +64,9 @@
 # registers one CTest entry "<name>.<prefix>" per prefix. One entry per test
 # exe (not per test case): every Wine process start costs time.
 # Arguments may use generator expressions such as $<TARGET_FILE:VantorelSetup>.
+# An entry whose program ends with exit code 77 (some case could not run
+# where it stands, none failed; tests/support/test_outcome.h) shows as
+# skipped, never as passed.
 # HOST: COMMAND is a program of the Linux side (a script that itself runs
 # Windows programs through scripts/wine-run.sh), started as it is.
 
@@ -158,6 +161,7 @@ function(vantorel_add_wine_test)
       FIXTURES_REQUIRED wine_prefix_${prefix}
       RESOURCE_LOCK wine_prefix_${prefix}
       TIMEOUT ${arg_TIMEOUT}
+      SKIP_RETURN_CODE 77
       LABELS "${labels}")
   endforeach()
 endfunction()

@@ -14,6 +14,7 @@
 #include "demo/app/app_resources.h"
 #include "demo/tests/demo_test_support.h"
 #include "payload/workpath.h"
+#include "tests/support/test_outcome.h"
 
 namespace {
 
@@ -236,5 +237,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_app = WindowsPathOf(argv[1]);
-  return RUN_ALL_TESTS();
+  int failed = RUN_ALL_TESTS();
+  return TestExitCode(failed, ::testing::UnitTest::GetInstance()->skipped_test_count());
 }

@@ -29,6 +29,7 @@
 #include "demo/uninstaller/removal.h"
 #include "demo/uninstaller/uninstaller_resources.h"
 #include "payload/workpath.h"
+#include "tests/support/test_outcome.h"
 
 namespace {
 
@@ -991,5 +992,6 @@ int main(int argc, char** argv) {
   if (ReadEmbeddedList(g_uninstaller, &g_embeddedList)) {
     ParseFileList(g_embeddedList.data(), g_embeddedList.size(), &g_listed);
   }
-  return RUN_ALL_TESTS();
+  int failed = RUN_ALL_TESTS();
+  return TestExitCode(failed, ::testing::UnitTest::GetInstance()->skipped_test_count());
 }

@@ -27,8 +27,9 @@ struct Scenario {
 void Step(const char* format, ...);
 // Ends the running scenario as failed.
 [[noreturn]] void Fail(const char* format, ...);
-// Ends the running scenario as passed but not applicable here (e.g. a 64-bit
-// registry view on a 32-bit system). Printed as SKIP with the reason.
+// Ends the running scenario as not applicable here (e.g. a 64-bit registry
+// view on a 32-bit system). Printed as SKIP with the reason; the CTest entry
+// then shows as skipped.
 [[noreturn]] void Skip(const char* format, ...);
 // Runs when the scenario ends, passed or failed, latest first.
 void Defer(std::function<void()> cleanup);

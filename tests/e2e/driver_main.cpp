@@ -2,12 +2,13 @@
 // scenario with its failure message and cleanups.
 //
 //   e2e_driver [--installer PATH] [--payload-app DIR] [--payload-work DIR]
-//              [--shortcut-copies DIR] [--list] [SELECTOR...]
+//              [--shortcut-copies DIR] [--except NAME]... [--list] [SELECTOR...]
 //
 // SELECTOR is a scenario's name, a group (the part of the name before the
-// dot), or "all" (the default). Without --installer the installer is looked
+// dot), or "all" (the default); --except leaves a selected scenario out. Without --installer the installer is looked
 // for beside the driver as VantorelSetup.exe. Exit code 0 only when every
-// selected scenario passed or was skipped as not applicable.
+// selected scenario passed; kSkippedExitCode when none failed but some could
+// not run here (CTest shows the entry as skipped).
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,6 +19,7 @@
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/support/test_outcome.h"
 
 namespace {
 
@@ -200,7 +202,7 @@ int main(int argc, char** argv) {
   g_driverFolder = OwnFolder();
   g_installerPath = g_driverFolder + "\\VantorelSetup.exe";
   bool list = false;
-  std::vector<std::string> selectors;
+  std::vector<std::string> selectors, exceptions;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--installer") == 0 && i + 1 < argc) {
       g_installerPath = WindowsPath(argv[++i]);
@@ -210,6 +212,8 @@ int main(int argc, char** argv) {
       g_payloadWorkFolder = WindowsPath(argv[++i]);
     } else if (strcmp(argv[i], "--shortcut-copies") == 0 && i + 1 < argc) {
       g_shortcutCopiesFolder = WindowsPath(argv[++i]);
+    } else if (strcmp(argv[i], "--except") == 0 && i + 1 < argc) {
+      exceptions.push_back(argv[++i]);
     } else if (strcmp(argv[i], "--list") == 0) {
       list = true;
     } else if (argv[i][0] == '-') {
@@ -221,7 +225,9 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Scenario> scenarios = AllScenarios();
-  for (const std::string& selector : selectors) {
+  std::vector<std::string> named = selectors;
+  named.insert(named.end(), exceptions.begin(), exceptions.end());
+  for (const std::string& selector : named) {
     bool known = selector == "all";
     for (const Scenario& scenario : scenarios) known = known || Selected(scenario, {selector});
     if (!known) {
@@ -240,7 +246,7 @@ int main(int argc, char** argv) {
 
   int passed = 0, skipped = 0, failed = 0;
   for (const Scenario& scenario : scenarios) {
-    if (!Selected(scenario, selectors)) continue;
+    if (!Selected(scenario, selectors) || (!exceptions.empty() && Selected(scenario, exceptions))) continue;
     switch (RunScenario(scenario)) {
       case Outcome::kPassed: ++passed; break;
       case Outcome::kSkipped: ++skipped; break;
@@ -248,5 +254,6 @@ int main(int argc, char** argv) {
     }
   }
   Print(Format("e2e: %d passed, %d skipped, %d failed\n", passed, skipped, failed));
-  return failed == 0 && passed + skipped > 0 ? 0 : 1;
+  if (passed + skipped == 0) return 1;
+  return TestExitCode(failed, skipped);
 }

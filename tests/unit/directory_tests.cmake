@@ -8,5 +8,5 @@ add_executable(directory_test
   target_folder_test.cpp
   scratch_folder.cpp
 )
-target_link_libraries(directory_test PRIVATE vantorel_core GTest::gtest_main)
+target_link_libraries(directory_test PRIVATE vantorel_core vantorel_gtest_main)
 vantorel_add_wine_test(NAME unit.directory COMMAND directory_test PREFIXES win64 win32 winxp)

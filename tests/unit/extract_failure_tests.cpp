@@ -39,7 +39,9 @@ std::vector<std::string> FilesBeneath(const std::string& folder) {
   return files;
 }
 
-enum Obstacle { kFileForFolder, kFileForLastFolder, kFolderForFile, kLockedFile, kReadOnlyFile };
+// kImmutableFile: a read-only file that the test's CTest fixture put in place
+// from the Linux side (extract_readonly.sh), with 700 bytes 'E'.
+enum Obstacle { kFileForFolder, kFileForLastFolder, kFolderForFile, kLockedFile, kReadOnlyFile, kImmutableFile };
 
 struct BlockedCase {
   const char* label;
@@ -63,6 +65,8 @@ const BlockedCase kBlockedCases[] = {
 
 const BlockedCase kReadOnlyCase = {"a read-only file at the file's path", kReadOnlyFile, "\\", kFileFailedText,
                                    true};
+const BlockedCase kImmutableCase = {"an immutable read-only file at the file's path", kImmutableFile, "\\",
+                                    kFileFailedText, true};
 
 // The second of three entries cannot be written: the first stays written
 // and recorded, the second is not recorded, the third is never reached. An
@@ -92,6 +96,10 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
       ASSERT_TRUE(WriteBytes(blocked, earlier));
       ASSERT_TRUE(SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_READONLY));
       break;
+    case kImmutableFile:
+      ASSERT_TRUE(FileHolds(blocked, earlier)) << "the fixture's file is not in place";
+      ASSERT_TRUE(GetFileAttributesA(blocked.c_str()) & FILE_ATTRIBUTE_READONLY);
+      break;
   }
   ContainerBuilder builder;
   builder.AddPattern("first.bin", "\\", 300, 51);
@@ -115,7 +123,7 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
     EXPECT_EQ(blocked, files[1].label);
     EXPECT_TRUE(files[1].filePositions.empty()) << "bar 1027 got " << Describe(files[1].filePositions);
   }
-  if (c.obstacle == kLockedFile || c.obstacle == kReadOnlyFile) {
+  if (c.obstacle == kLockedFile || c.obstacle == kReadOnlyFile || c.obstacle == kImmutableFile) {
     EXPECT_TRUE(FileHolds(blocked, earlier)) << "the file in the way was cut";
     SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -128,9 +136,17 @@ TEST_F(ExtractTest, BlockedEntryEndsRunWithItsText) {
 
 // Windows refuses to open a read-only file for writing, administrators
 // included. Wine maps the attribute to the Unix write permission, which
-// does not bind root, so under Wine run as root the file opens; then the
-// case cannot be shown and is skipped.
+// does not bind root; so where the tests run as root, CTest's fixture makes
+// the file immutable as well (chattr +i), which binds root too, and names
+// its folder in VANTOREL_READONLY_FOLDER. Without either the case cannot be
+// shown and is skipped (a file system without the immutable flag).
 TEST_F(ExtractTest, ReadOnlyFileAtPathEndsRun) {
+  char prepared[MAX_PATH] = "";
+  DWORD length = GetEnvironmentVariableA("VANTOREL_READONLY_FOLDER", prepared, sizeof prepared);
+  if (length > 0 && length < sizeof prepared && FileExists(std::string(prepared) + "\\blocked.bin")) {
+    ExpectBlockedRun(kImmutableCase, prepared, dialog);
+    return;
+  }
   std::string probe = scratch + "\\probe.bin";
   ASSERT_TRUE(WriteBytes(probe, {}));
   ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -138,7 +154,7 @@ TEST_F(ExtractTest, ReadOnlyFileAtPathEndsRun) {
   SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
-    GTEST_SKIP() << "this system opens a read-only file for writing (Wine run as root)";
+    GTEST_SKIP() << "this system opens a read-only file for writing (Wine run as root) and no immutable file was prepared";
   }
   ExpectBlockedRun(kReadOnlyCase, scratch + "\\ro", dialog);
 }

@@ -10,10 +10,17 @@ target_compile_options(integration_fixture PRIVATE -U_WIN32_WINNT -D_WIN32_WINNT
 # Registration does not depend on the system version, only on the registry
 # views: one prefix of each kind.
 add_executable(registration_test registration_test.cpp)
-target_link_libraries(registration_test PRIVATE integration_fixture GTest::gtest_main)
-vantorel_add_wine_test(NAME unit.registration COMMAND registration_test PREFIXES win64 win32)
+target_link_libraries(registration_test PRIVATE integration_fixture vantorel_gtest_main)
+# On 32-bit Windows the registry has one view, so the case of the 32-bit
+# mirror cannot run there: it has an entry of its own in that prefix, which
+# shows as skipped, and the rest passes or fails on its own.
+vantorel_add_wine_test(NAME unit.registration COMMAND registration_test PREFIXES win64)
+vantorel_add_wine_test(NAME unit.registration COMMAND registration_test --gtest_filter=-*32BitMirror
+                       PREFIXES win32)
+vantorel_add_wine_test(NAME unit.registration_mirror COMMAND registration_test --gtest_filter=*32BitMirror
+                       PREFIXES win32)
 
 # The programs-menu shortcut's place depends on the version: XP as well.
 add_executable(shortcuts_test shortcuts_test.cpp)
-target_link_libraries(shortcuts_test PRIVATE integration_fixture GTest::gtest_main)
+target_link_libraries(shortcuts_test PRIVATE integration_fixture vantorel_gtest_main)
 vantorel_add_wine_test(NAME unit.shortcuts COMMAND shortcuts_test PREFIXES win64 win32 winxp)

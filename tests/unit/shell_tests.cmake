@@ -10,7 +10,7 @@ add_executable(shell_test
   state_test.cpp
   bounded_text_test.cpp
 )
-target_link_libraries(shell_test PRIVATE vantorel_core GTest::gtest_main)
+target_link_libraries(shell_test PRIVATE vantorel_core vantorel_gtest_main)
 
 # Run by version_test.cpp under each Windows version Wine can report; it
 # must lie beside shell_test.exe.
@@ -28,7 +28,7 @@ function(vantorel_add_page_test name)
   add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/resources/installer.rc)
   add_dependencies(${name} vantorel_payload)
   target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/payload ${CMAKE_SOURCE_DIR}/resources)
-  target_link_libraries(${name} PRIVATE vantorel_core GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE vantorel_core vantorel_gtest_main)
 endfunction()
 
 # The mode page as it opens, and the three dialog templates.

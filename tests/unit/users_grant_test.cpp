@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <string.h>
 
@@ -101,6 +102,36 @@ PSID AllowedSid(ACE_HEADER* ace) {
   return ace->AceType == ACCESS_ALLOWED_ACE_TYPE ? (PSID)&((ACCESS_ALLOWED_ACE*)ace)->SidStart : NULL;
 }
 
+// The list read back as the records SetEntriesInAcl takes (the W form: Wine 8
+// has no A form of GetExplicitEntriesFromAcl): one record for
+// S-1-5-32-545 (spelled out here, not built as the code builds it) that
+// grants full access, inherited by folders and files alike.
+void ExpectUsersRecordReadBack(PACL merged, bool exact) {
+  ULONG count = 0;
+  EXPLICIT_ACCESS_W* records = NULL;
+  ASSERT_EQ((DWORD)ERROR_SUCCESS, GetExplicitEntriesFromAclW(merged, &count, &records));
+  int found = 0;
+  for (ULONG i = 0; i < count; ++i) {
+    const EXPLICIT_ACCESS_W& record = records[i];
+    if (record.Trustee.TrusteeForm != TRUSTEE_IS_SID) continue;
+    char* text = NULL;
+    if (!ConvertSidToStringSidA((PSID)record.Trustee.ptstrName, &text)) continue;
+    bool users = strcmp(text, "S-1-5-32-545") == 0;
+    LocalFree(text);
+    if (!users) continue;
+    ++found;
+    EXPECT_EQ(GRANT_ACCESS, record.grfAccessMode);
+    if (exact) {
+      EXPECT_EQ((DWORD)GENERIC_ALL, record.grfAccessPermissions);
+    } else {
+      EXPECT_EQ((DWORD)GENERIC_ALL, record.grfAccessPermissions & GENERIC_ALL);
+    }
+    EXPECT_EQ((DWORD)SUB_CONTAINERS_AND_OBJECTS_INHERIT, record.grfInheritance);
+  }
+  EXPECT_EQ(1, found) << "records for S-1-5-32-545 among " << count;
+  LocalFree(records);
+}
+
 // Checks the merged list: one entry that allows Users everything, for this
 // folder and, inherited, for every file and folder below it; every entry
 // of the present list for anyone else kept as it was.
@@ -137,6 +168,7 @@ void ExpectUsersGrantMerged(PACL present, PACL merged, bool exact, const Sids& s
   if (exact) {
     EXPECT_EQ((present ? present->AceCount : 0) + 1, merged->AceCount);
   }
+  ExpectUsersRecordReadBack(merged, exact);
 }
 
 TEST(UsersGrant, MergedIntoNoListOrAnEmptyOne) {
