@@ -15,7 +15,10 @@ if [ ! -f "$prefix/system.reg" ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec wine "$installer"
+  status=0
+  wine "$installer" || status=$?
+  echo "run: the installer has ended (exit code $status)"
+  exit 0
 fi
 
 # No display: a virtual screen, and Wine's own desktop window so that the
@@ -31,4 +34,6 @@ picture="$root/build/first-page.png"
 # The first page is up once its window exists; give Wine time to paint it.
 sleep "${RUN_SCREENSHOT_DELAY:-8}"
 import -window root -crop 800x600+0+0 +repage "$picture"
-echo "run: the installer is running headless; its first page is in $picture"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+echo "run: no display, so the installer ran in Xvfb and has ended; its first page is saved to ${picture#$root/}"

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a fresh Debian machine.
-# Run as root. Safe to run again: when all is present it only checks.
+# Run as root, or as a user who may use sudo: it then runs itself through
+# sudo. Safe to run again: when all is present it only checks.
 set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: run as root (there is no sudo here)" >&2; exit 1; }
+  exec sudo "$0" "$@"
+fi
 
 packages=(
   cmake make g++ pkg-config

@@ -1,4 +1,5 @@
 #include "demo/tests/demo_test_support.h"
+#include "tests/support/dialogs.h"
 
 #include <cstring>
 
@@ -93,37 +94,14 @@ DWORD CStartedProgram::WaitExit(DWORD timeoutMs) {
   return code;
 }
 
-namespace {
-
-struct BoxSearch {
-  const char* caption;
-  DWORD ownerProcess;
-  DWORD notProcess;
-  HWND found;
-};
-
-BOOL CALLBACK LookAtWindow(HWND window, LPARAM parameter) {
-  BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
-  char className[64];
-  char caption[256];
-  if (!GetClassNameA(window, className, sizeof(className)) || std::strcmp(className, "#32770") != 0) return TRUE;
-  GetWindowTextA(window, caption, sizeof(caption));
-  if (std::strcmp(caption, search->caption) != 0) return TRUE;
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (search->ownerProcess && process != search->ownerProcess) return TRUE;
-  if (search->notProcess && process == search->notProcess) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-}  // namespace
-
 HWND WaitForMessageBox(const char* caption, DWORD ownerProcess, DWORD notProcess, DWORD timeoutMs) {
-  BoxSearch search = {caption, ownerProcess, notProcess, NULL};
+  DialogQuery query;
+  query.process = ownerProcess;
+  query.notProcess = notProcess;
+  query.caption = caption;
   for (DWORD waited = 0;; waited += 50) {
-    EnumWindows(LookAtWindow, reinterpret_cast<LPARAM>(&search));
-    if (search.found || waited >= timeoutMs) return search.found;
+    if (HWND found = FindVisibleDialog(query)) return found;
+    if (waited >= timeoutMs) return NULL;
     Sleep(50);
   }
 }

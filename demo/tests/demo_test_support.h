@@ -39,7 +39,7 @@ class CStartedProgram {
 };
 const DWORD kStillRunning = 0xFFFFFFFF;
 
-// Waits for a message box (or dialog) with this caption; ownerProcess 0
+// Waits for a visible message box (or dialog) with this caption; ownerProcess 0
 // means any process, else only that one's, and notProcess excludes one.
 HWND WaitForMessageBox(const char* caption, DWORD ownerProcess, DWORD notProcess, DWORD timeoutMs);
 std::string MessageBoxText(HWND box);

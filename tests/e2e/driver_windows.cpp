@@ -5,12 +5,12 @@
 #include <string.h>
 
 #include "tests/e2e/driver.h"
+#include "tests/support/dialogs.h"
 
 const char kPageCaption[] = "Установка приложения Vantorel";
 
 namespace {
 
-const int kMessageBoxTextId = 0xFFFF;
 const DWORD kPollMs = 20;
 
 std::string ClassOf(HWND window) {
@@ -19,32 +19,12 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-bool IsDialogOf(HWND window, DWORD processId) {
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  return owner == processId && ClassOf(window) == "#32770";
-}
-
-struct Search {
-  DWORD processId;
-  const char* caption;
-  int controlId;
-  HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
-  Search* search = (Search*)param;
-  if (!IsDialogOf(window, search->processId) || !IsWindowVisible(window)) return TRUE;
-  if (WindowText(window) != search->caption) return TRUE;
-  if (!GetDlgItem(window, search->controlId)) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
 HWND FindDialogNow(DWORD processId, const char* caption, int controlId) {
-  Search search = {processId, caption, controlId, NULL};
-  EnumWindows(FindDialog, (LPARAM)&search);
-  return search.found;
+  DialogQuery query;
+  query.process = processId;
+  query.caption = caption;
+  query.controlId = controlId;
+  return FindVisibleDialog(query);
 }
 
 HWND WaitDialog(const Process& process, const char* caption, int controlId, const char* what, DWORD timeoutMs) {
@@ -58,7 +38,9 @@ HWND WaitDialog(const Process& process, const char* caption, int controlId, cons
     }
     if (GetTickCount() - start > timeoutMs)
       Fail("no %s after %lu ms; the installer's windows: %s", what, timeoutMs, DescribeWindows(process).c_str());
-    Sleep(kPollMs);
+    // A window of another process gives no event to wait for; the
+    // installer's end does, and ends the wait at once.
+    WaitForSingleObject(process.handle(), kPollMs);
   }
 }
 
@@ -222,7 +204,7 @@ void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs) {
     if (!process.Running()) Fail("the installer ended while the driver waited for the focus on control %d", id);
     if (GetTickCount() - start > timeoutMs)
       Fail("the focus is on %s, not on control %d, after %lu ms", DescribeFocus(process).c_str(), id, timeoutMs);
-    Sleep(kPollMs);
+    WaitForSingleObject(process.handle(), kPollMs);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/support/dialogs.h"
 
 namespace {
 
@@ -395,30 +396,14 @@ void BackThenRun() {
   EndRunningApplications();
 }
 
-struct BrowserSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindBrowser(HWND window, LPARAM param) {
-  BrowserSearch* search = (BrowserSearch*)param;
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  char className[64] = "";
-  GetClassNameA(window, className, sizeof className);
-  if (owner != search->processId || strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-  if (!FindWindowExA(window, NULL, "SysTreeView32", NULL)) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
 // The shell's folder browser: a dialog of the installer with a tree.
 HWND WaitBrowser(const Process& setup) {
   DWORD start = GetTickCount();
+  DialogQuery browser;
+  browser.process = setup.id();
+  browser.childClass = "SysTreeView32";
   for (;;) {
-    BrowserSearch search = {setup.id(), NULL};
-    EnumWindows(FindBrowser, (LPARAM)&search);
-    if (search.found) return search.found;
+    if (HWND found = FindVisibleDialog(browser)) return found;
     if (HWND box = FindMessageBox(setup, "Ошибка")) Fail("no folder browser: \"%s\"", MessageBoxText(box).c_str());
     if (GetTickCount() - start > kWaitMs)
       Fail("no folder browser after %lu ms; the installer's windows: %s", kWaitMs, DescribeWindows(setup).c_str());

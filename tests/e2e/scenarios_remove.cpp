@@ -28,6 +28,7 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/support/dialogs.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ const char kDone[] = "Vantorel удалён с компьютера.";
 const char kFoldersKept[] = "Не удалены папки, в которых есть файлы, не относящиеся к Vantorel:";
 const char kWorkerCopyPrefix[] = "VantorelUninstall-";
 
-const int kMessageBoxTextId = 0xFFFF;
 const DWORD kWorkMs = 60000;  // an installation run or an uninstallation
 const REGSAM kBothViews[] = {kView64, kView32};
 
@@ -176,48 +176,26 @@ class ForeignProcess {
   std::shared_ptr<void> handle_;
 };
 
-struct BoxSearch {
-  const char* caption;
-  DWORD notProcess;
-  HWND found;
-  DWORD process;
-};
-
-BOOL CALLBACK FindForeignBox(HWND window, LPARAM param) {
-  BoxSearch* search = (BoxSearch*)param;
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == GetCurrentProcessId() || owner == search->notProcess) return TRUE;
-  char className[16] = "";
-  GetClassNameA(window, className, sizeof className);
-  if (strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-  if (WindowText(window) != search->caption || !GetDlgItem(window, kMessageBoxTextId)) return TRUE;
-  search->found = window;
-  search->process = owner;
-  return FALSE;
+DialogQuery ForeignBox(const char* caption, DWORD notProcess) {
+  DialogQuery query;
+  query.notProcess = notProcess;
+  query.caption = caption;
+  query.controlId = kMessageBoxTextId;
+  return query;
 }
 
-// A visible message box with this caption from any process but the driver
-// and notProcess; *process receives its owner.
+// A visible message box with this caption from any process but notProcess
+// (the driver shows none); *process receives its owner.
 HWND WaitForeignMessageBox(const char* caption, DWORD notProcess, DWORD timeoutMs, DWORD* process) {
   DWORD start = GetTickCount();
   for (;;) {
-    BoxSearch search = {caption, notProcess, NULL, 0};
-    EnumWindows(FindForeignBox, (LPARAM)&search);
-    if (search.found) {
-      *process = search.process;
-      return search.found;
-    }
+    if (HWND found = FindVisibleDialog(ForeignBox(caption, notProcess), process)) return found;
     if (GetTickCount() - start > timeoutMs) Fail("no message box \"%s\" after %lu ms", caption, timeoutMs);
     Sleep(20);
   }
 }
 
-bool AnyForeignMessageBox(const char* caption) {
-  BoxSearch search = {caption, 0, NULL, 0};
-  EnumWindows(FindForeignBox, (LPARAM)&search);
-  return search.found != NULL;
-}
+bool AnyForeignMessageBox(const char* caption) { return FindVisibleDialog(ForeignBox(caption, 0)) != NULL; }
 
 // The uninstaller's copies of itself: "Uninstall.exe" in the folders of
 // their own that the starters made below the folder GetTempPath names.

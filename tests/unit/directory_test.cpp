@@ -13,6 +13,7 @@
 
 #include "payload/directory.h"
 #include "scratch_folder.h"
+#include "tests/support/dialogs.h"
 
 namespace {
 
@@ -49,27 +50,16 @@ class BoxWatcher {
   const std::vector<SeenBox>& boxes() const { return boxes_; }
 
  private:
-  static BOOL CALLBACK FindBox(HWND window, LPARAM param) {
-    char className[16];
-    if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
-        strcmp(className, "#32770") == 0) {
-      *(HWND*)param = window;
-      return FALSE;
-    }
-    return TRUE;
-  }
-
   static DWORD WINAPI Run(void* param) {
     BoxWatcher* self = (BoxWatcher*)param;
     while (WaitForSingleObject(self->stop_, 10) == WAIT_TIMEOUT) {
-      HWND box = NULL;
-      EnumThreadWindows(self->watched_, FindBox, (LPARAM)&box);
+      DialogQuery query;
+      query.thread = self->watched_;
+      HWND box = FindVisibleDialog(query);
       if (!box) continue;
       SeenBox seen;
+      seen.caption = CaptionOf(box);
       char text[1024] = "";
-      GetWindowTextA(box, text, sizeof text);
-      seen.caption = text;
-      text[0] = 0;
       GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
       seen.text = text;
       seen.owner = GetWindow(box, GW_OWNER);

@@ -22,6 +22,7 @@
 #include "shell/path_text.h"
 #include "shell/state.h"
 #include "tests/unit/scratch_folder.h"
+#include "tests/support/dialogs.h"
 
 namespace {
 
@@ -78,23 +79,25 @@ struct Answerer {
 
 DWORD WINAPI AnswerBoxes(LPVOID parameter) {
   Answerer* answerer = static_cast<Answerer*>(parameter);
+  DialogQuery query;
+  query.process = GetCurrentProcessId();
+  query.controlId = kMessageBoxTextId;
+  HWND answered = NULL;
   while (!answerer->stop) {
-    HWND box = NULL;
-    while ((box = FindWindowExA(NULL, box, "#32770", NULL)) != NULL) {
-      DWORD process = 0;
-      GetWindowThreadProcessId(box, &process);
-      if (process != GetCurrentProcessId() || !IsWindowVisible(box) || !GetDlgItem(box, 0xFFFF)) continue;
-      char caption[256] = "", text[1024] = "";
-      GetWindowTextA(box, caption, sizeof caption);
-      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-      if (std::string(caption) == "Установка Vantorel") {
+    HWND box = FindVisibleDialog(query);
+    // A box already answered may still be on its way out.
+    if (box && box != answered) {
+      std::string caption = CaptionOf(box);
+      char text[1024] = "";
+      GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
+      if (caption == "Установка Vantorel") {
         g_questions.push_back(text);
         PostMessageA(box, WM_COMMAND, answerer->answer, 0);
       } else {
-        g_errors.push_back(std::string(caption) + ": " + text);
+        g_errors.push_back(caption + ": " + text);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
       }
-      Sleep(300);
+      answered = box;
     }
     Sleep(20);
   }
@@ -167,7 +170,8 @@ class ProgressPageTest : public ::testing::Test {
       char caption[64] = "";
       GetDlgItemTextA(page, 1028, caption, sizeof caption);
       if (std::string(caption) == "Закрыть" || std::string(caption) == "Готово") break;
-      Sleep(10);
+      // Every change the worker makes reaches this thread as a message.
+      MsgWaitForMultipleObjects(0, NULL, FALSE, 1000, QS_ALLINPUT);
     }
   }
 

@@ -1,0 +1,48 @@
+#include "tests/support/dialogs.h"
+
+#include <string.h>
+
+namespace {
+
+struct Search {
+  const DialogQuery* query;
+  HWND found;
+  DWORD owner;
+};
+
+BOOL CALLBACK Match(HWND window, LPARAM param) {
+  Search* search = (Search*)param;
+  const DialogQuery& query = *search->query;
+  char className[16] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if ((query.process && owner != query.process) || (query.notProcess && owner == query.notProcess)) return TRUE;
+  if (query.controlId && !GetDlgItem(window, query.controlId)) return TRUE;
+  if (query.childClass && !FindWindowExA(window, NULL, query.childClass, NULL)) return TRUE;
+  if (query.caption && CaptionOf(window) != query.caption) return TRUE;
+  search->found = window;
+  search->owner = owner;
+  return FALSE;
+}
+
+}  // namespace
+
+std::string CaptionOf(HWND window) {
+  WCHAR wide[1024] = L"";
+  int length = InternalGetWindowText(window, wide, sizeof wide / sizeof wide[0]);
+  char text[2048] = "";
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide, length, text, sizeof text - 1, NULL, NULL);
+  return std::string(text, bytes > 0 ? bytes : 0);
+}
+
+HWND FindVisibleDialog(const DialogQuery& query, DWORD* owner) {
+  Search search = {&query, NULL, 0};
+  if (query.thread)
+    EnumThreadWindows(query.thread, Match, (LPARAM)&search);
+  else
+    EnumWindows(Match, (LPARAM)&search);
+  if (owner) *owner = search.owner;
+  return search.found;
+}
