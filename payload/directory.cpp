@@ -2,6 +2,7 @@
 
 #include <strsafe.h>
 
+#include "payload/reparse_guard.h"
 #include "shell/captions.h"
 #include "shell/path_text.h"
 
@@ -45,9 +46,26 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
     if (owner) {
       char message[kFolderFailureBytes];
       FolderFailureText(path, ERROR_FILENAME_EXCED_RANGE, message);
-      MessageBoxA(owner, message, "Ошибка", MB_OK);
+      MessageBoxA(owner, message, kErrorCaption, MB_OK);
     }
     return false;
+  }
+
+  // Shared folders lie where others can make folders too: nothing is made
+  // through a link one of them planted (payload/reparse_guard.h).
+  if (shared) {
+    for (int i = 0; i < n; ++i)
+      if (path[i] == '/') path[i] = '\\';
+    char link[MAX_PATH];
+    if (!FreeOfReparsePoints(path, link)) {
+      SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
+      if (owner) {
+        char message[2 * kFolderFailureBytes];
+        StringCchPrintfA(message, sizeof(message), "%s\n%s", link, kReparsePointText);
+        MessageBoxA(owner, message, kErrorCaption, MB_OK);
+      }
+      return false;
+    }
   }
 
   char working[MAX_PATH];

@@ -8,7 +8,10 @@
 // place: trailing separators cut, slashes turned into backslashes). Only the
 // last creation decides; a name that exists already counts as success. With
 // an owner, a failure is explained in a message box; without, it is silent.
-// shared: every folder is made by CreateSharedDirectory.
+// shared: every folder is made by CreateSharedDirectory, and a path through
+// a reparse point below its start folder (payload/reparse_guard.h) is
+// refused before anything is made (ERROR_REPARSE_ATTRIBUTE_CONFLICT; with an
+// owner, the message names the link).
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared);
 
 // The failure message: the folder followed by the reason for error, in a

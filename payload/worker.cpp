@@ -6,6 +6,7 @@
 #include "integration/shortcuts.h"
 #include "payload/container_format.h"
 #include "payload/extract.h"
+#include "payload/reparse_guard.h"
 #include "payload/workpath.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
@@ -20,6 +21,26 @@ const char kComFailedText[] = "Невозможно инициализирова
 
 bool Fail(const char* text) {
   CopyPath(g_errorText, text);
+  return false;
+}
+
+// Before anything is written: no file of the work data, and in Run no file
+// at all (the run folder lies below the user's TEMP), may be reached through
+// a link that another program planted. Files an earlier run left are not
+// touched here.
+bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, const void* workContainer,
+                        uint32_t workCount) {
+  char link[MAX_PATH];
+  char workpath[MAX_PATH];
+  bool clear = ContainerFreeOfReparsePoints(workContainer, workCount, g_workDir, link);
+  if (clear && g_mode.runOnly) {
+    clear = ContainerFreeOfReparsePoints(programContainer, programCount, g_installDir, link) &&
+           (!WorkpathFilePath(g_installDir, workpath) || FreeOfReparsePoints(workpath, link));
+  }
+  if (clear) return true;
+  CopyPath(g_errorText, kReparsePointText);
+  AppendPath(g_errorText, ":\n");
+  AppendPath(g_errorText, link);
   return false;
 }
 
@@ -41,6 +62,7 @@ bool Extract() {
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETSTEP, 1, 0);
   if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
+  if (!GuardedFoldersFree(programContainer, programCount, workContainer, workCount)) return false;
   if (!ExtractContainer(programContainer, programCount, g_installDir, 0, false)) return false;
   if (!ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true)) return false;
   // Written once both containers are: a failed run must leave no file that

@@ -80,7 +80,8 @@ std::string OwnFolder() {
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
-                                              InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios()})
+                                              InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios(),
+                                              ReparseScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "payload/directory.h"
+#include "payload/reparse_guard.h"
 #include "scratch_folder.h"
 #include "tests/support/dialogs.h"
 
@@ -316,13 +317,19 @@ TEST_F(EnsureDirectory, AccessDeniedIsToldAsMissingRights) {
   }
   if (GetLastError() != ERROR_ACCESS_DENIED) GTEST_SKIP() << "sysfs refusal gives error " << GetLastError();
 
-  for (bool shared : kSharedModes) {
-    SCOPED_TRACE(shared ? "shared" : "plain");
-    Outcome told = Ensure(std::string(denied) + "/", true, shared);
-    EXPECT_FALSE(told.result);
-    EXPECT_EQ(denied, told.path);
-    ExpectOneBox(told, std::string(denied) + kDeniedReason);
-  }
+  Outcome told = Ensure(std::string(denied) + "/", true, false);
+  EXPECT_FALSE(told.result);
+  EXPECT_EQ(denied, told.path);
+  ExpectOneBox(told, std::string(denied) + kDeniedReason);
+
+  // Wine shows a mount point (sysfs among them) as a reparse point, as
+  // Windows shows a mounted folder; a shared folder is never made through
+  // one, so the shared creation stops there before it is denied.
+  if (!(GetFileAttributesA("Z:\\sys") & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  Outcome refused = Ensure(std::string(denied) + "/", true, true);
+  EXPECT_FALSE(refused.result);
+  EXPECT_EQ(denied, refused.path);
+  ExpectOneBox(refused, std::string("Z:\\sys\n") + kReparsePointText);
 }
 
 }  // namespace

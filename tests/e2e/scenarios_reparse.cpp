@@ -1,0 +1,132 @@
+// Links planted where the elevated installer writes: the work folder (below
+// %ALLUSERSPROFILE%, writable by Users) and the run folder (a fixed name
+// below the user's TEMP). The links are Unix symbolic links that
+// tests/support/with_unix_links.sh made in the prefix before the driver
+// started; Wine 8 shows them as folders with FILE_ATTRIBUTE_REPARSE_POINT,
+// as Windows shows a junction. A junction or a Windows symbolic link cannot
+// be made under Wine 8, so none is tested here.
+#include "tests/e2e/driver.h"
+#include "tests/e2e/installation.h"
+#include "tests/e2e/scenarios.h"
+#include "tests/support/unix_links.h"
+
+namespace {
+
+const char kRefusedText[] =
+    "Путь проходит через ссылку на другую папку (точку повторной обработки), которую создал не "
+    "установщик; запись через неё запрещена, ничего не записано";
+const char kError[] = "Ошибка";
+
+void RequirePlantedLinks() {
+  std::string link = std::string(kLinksAllUsers) + "\\Orvelstane";
+  DWORD attributes = GetFileAttributesA(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) Skip("no planted links: run through tests/support/with_unix_links.sh");
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) Fail("Wine no longer shows the Unix link %s as a reparse point", link.c_str());
+}
+
+// What the links point to stands for a system folder: nothing may land there.
+void ExpectSystemFolderEmpty(const char* after) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((std::string(kLinksSystem) + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::string names;
+  do {
+    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) names += std::string(" ") + found.cFileName;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  if (!names.empty()) Fail("%s, the folder the link points to holds:%s", after, names.c_str());
+}
+
+void ExpectRefusal(HWND box, const std::string& expected) {
+  std::string text = MessageBoxText(box);
+  if (text != expected) Fail("the message reads \"%s\", expected \"%s\"", text.c_str(), expected.c_str());
+  if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the message has other buttons than OK");
+}
+
+// Run with TEMP where the link stands; the refusal comes from the run,
+// before it writes anything, and the page then waits for "Закрыть".
+void RunIsRefused(const char* temp, const std::string& link) {
+  Process setup = StartInstaller({std::string("TEMP=") + temp, std::string("TMP=") + temp});
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  Step("mark \"Запустить\" and press \"Далее >\"");
+  Click(page, 1004);
+  WaitChecked(page, 1004);
+  Click(page, 1032);
+  Step("wait for the refusal");
+  HWND box = WaitMessageBox(setup, kError, kRunMs);
+  ExpectRefusal(box, std::string(kRefusedText) + ":\n" + link);
+  ExpectSystemFolderEmpty("after the refusal");
+  PressMessageBoxButton(box, IDOK);
+  HWND progress = WaitPage(setup, kProgressPage);
+  Step("press \"Закрыть\"");
+  for (DWORD start = GetTickCount(); Text(progress, 1028) != "Закрыть";) {
+    if (GetTickCount() - start > kWaitMs) Fail("the page's button reads \"%s\"", Text(progress, 1028).c_str());
+    Sleep(20);
+  }
+  Click(progress, 1028);
+  DWORD code = setup.WaitExit(kWaitMs);
+  if (code != 0) Fail("the installer ended with exit code %lu", code);
+  ExpectSystemFolderEmpty("after the end");
+}
+
+void RunThroughALinkedMakersFolderIsRefused() {
+  RequirePlantedLinks();
+  RunIsRefused(kLinksTemp, std::string(kLinksTemp) + "\\Orvelstane");
+}
+
+void RunThroughAPlantedPayloadFolderIsRefusedAndEarlierFilesStay() {
+  RequirePlantedLinks();
+  std::string run = std::string(kLinksTemp2) + "\\Orvelstane\\Vantorel_Temp";
+  RunIsRefused(kLinksTemp2, run + "\\workdir");
+  Step("check the run folder");
+  if (ReadWholeFile(run + "\\old.txt") != "left by an earlier run\n") Fail("the earlier run's old.txt changed");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((run + "\\*").c_str(), &found);
+  std::string others;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != ".." && name != "old.txt" && name != "workdir") others += " " + name;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  if (!others.empty()) Fail("the refused run wrote into %s:%s", run.c_str(), others.c_str());
+}
+
+// Install with the work folder below the all-users folder, whose
+// "Orvelstane" a user made a link before the first installation: the
+// folder page refuses to make the work folder.
+void InstallThroughALinkedMakersFolderIsRefused() {
+  RequirePlantedLinks();
+  std::string programs = std::string(kLinksRoot) + "\\programs\\Vantorel";
+  std::string work = std::string(kLinksAllUsers) + "\\Orvelstane\\Vantorel";
+  Process setup = StartInstaller({std::string("ALLUSERSPROFILE=") + kLinksAllUsers});
+  Step("wait for the mode page and press \"Далее >\" (Install)");
+  HWND page = WaitPage(setup, kModePage);
+  WaitChecked(page, 1003);
+  Click(page, 1032);
+  HWND folderPage = WaitPage(setup, kFolderPage);
+  Step("type the folders and press \"Далее >\"");
+  SetEditText(folderPage, 1015, programs);
+  SetEditText(folderPage, 1023, work);
+  Click(folderPage, 1030);
+  HWND box = WaitMessageBox(setup, kError);
+  ExpectRefusal(box, std::string(kLinksAllUsers) + "\\Orvelstane\n" + kRefusedText);
+  ExpectSystemFolderEmpty("after the refusal");
+  PressMessageBoxButton(box, IDOK);
+  WaitHidden(box, "the refusal");
+  if (FindPage(setup, kProgressPage)) Fail("the progress page opened after the refusal");
+  if (FindPage(setup, kFolderPage) != folderPage) Fail("the folder page is gone: %s", DescribeWindows(setup).c_str());
+  ExpectSystemFolderEmpty("after OK");
+}
+
+}  // namespace
+
+std::vector<Scenario> ReparseScenarios() {
+  return {
+      {"reparse.run_through_a_linked_makers_folder_refused", RunThroughALinkedMakersFolderIsRefused},
+      {"reparse.run_through_a_planted_payload_folder_refused", RunThroughAPlantedPayloadFolderIsRefusedAndEarlierFilesStay},
+      {"reparse.install_through_a_linked_makers_folder_refused", InstallThroughALinkedMakersFolderIsRefused},
+  };
+}
