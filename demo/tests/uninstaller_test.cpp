@@ -29,6 +29,7 @@
 #include "demo/uninstaller/removal.h"
 #include "demo/uninstaller/uninstaller_resources.h"
 #include "payload/workpath.h"
+#include "tests/support/canary_names.h"
 #include "tests/support/test_outcome.h"
 
 namespace {
@@ -769,28 +770,13 @@ TEST(PrivateFolder, ANameThatExistsIsNeverTakenOver) {
   EXPECT_TRUE(FolderExists(folder));
   EXPECT_EQ("planted", ReadFileText(parent + "\\stem-0\\uxtheme.dll"));
   EXPECT_EQ("a file, not a folder", ReadFileText(parent + "\\stem-1"));
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
-  int entries = 0;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) ++entries;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  EXPECT_EQ(0, entries);
+  EXPECT_TRUE(NamesInFolder(folder).empty());
   RemoveTree(parent);
 }
 
 // ---------------------------------------------------------------- planted DLLs
 
-// DLLs under system names, each a canary that records every process that
-// loads it (tests/e2e/canary_dll.cpp). version.dll is not among them:
-// Wine's own builtin DLLs load a native-first version.dll at every process
-// start, before any code of the program runs.
-const char* const kCanaryNames[] = {"uxtheme.dll", "dwmapi.dll", "userenv.dll", "cryptbase.dll", "comctl32.dll",
-                                    "propsys.dll", "setupapi.dll"};
-
+// The canary names: tests/support/canary_names.h.
 std::string g_canaryDll;
 std::string g_canaryLoader;
 std::string g_preloadUninstaller;
@@ -803,7 +789,7 @@ class CPreferNativeDlls {
   explicit CPreferNativeDlls(const char* exeName)
       : key_(std::string("Software\\Wine\\AppDefaults\\") + exeName) {
     existed_ = RegistryKeyExists(HKEY_CURRENT_USER, key_, 0);
-    for (const char* name : kCanaryNames) {
+    for (const char* name : kCanaryDllNames) {
       std::string module(name, strlen(name) - 4);
       SetRegistryText(HKEY_CURRENT_USER, key_ + "\\DllOverrides", module.c_str(), "native,builtin", 0);
     }
@@ -847,7 +833,7 @@ class UninstallerPlanted : public UninstallerRun, public ::testing::WithParamInt
 
   void Plant(const std::string& folder) {
     MakeFolders(folder);
-    for (const char* name : kCanaryNames) {
+    for (const char* name : kCanaryDllNames) {
       ASSERT_TRUE(CopyFileA(g_canaryDll.c_str(), (folder + "\\" + name).c_str(), FALSE)) << folder << name;
       planted_.push_back(folder + "\\" + name);
     }
@@ -868,7 +854,7 @@ class UninstallerPlanted : public UninstallerRun, public ::testing::WithParamInt
     std::string loader = folder + "\\canary_loader.exe";
     ASSERT_TRUE(CopyFileA(g_canaryLoader.c_str(), loader.c_str(), FALSE));
     std::string names;
-    for (const char* name : kCanaryNames) names += std::string(names.empty() ? "" : " ") + name;
+    for (const char* name : kCanaryDllNames) names += std::string(names.empty() ? "" : " ") + name;
     {
       CPreferNativeDlls native("canary_loader.exe");
       ASSERT_FALSE(native.existed()) << "the prefix is not clean";
@@ -878,7 +864,7 @@ class UninstallerPlanted : public UninstallerRun, public ::testing::WithParamInt
       ASSERT_TRUE(control.started());
       EXPECT_EQ(0u, control.WaitExit(kRunMs)) << "a canary did not load from " << folder;
     }
-    for (const char* name : kCanaryNames) {
+    for (const char* name : kCanaryDllNames) {
       std::string record = folder + "\\" + name + ".loaded";
       EXPECT_TRUE(FileExists(record)) << "the careless program did not run the canary " << name;
       DeleteFileA(record.c_str());

@@ -10,14 +10,9 @@
 // every prefix, Wine's Windows XP setting among them.
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/support/canary_names.h"
 
 namespace {
-
-// version.dll is not among them: Wine's own builtin DLLs load a
-// native-first version.dll at every process start, before any code of the
-// program runs, so it would show nothing about the installer.
-const char* const kCanaryNames[] = {"uxtheme.dll", "dwmapi.dll", "userenv.dll", "cryptbase.dll", "comctl32.dll",
-                                    "propsys.dll", "setupapi.dll"};
 
 // Wine loads its builtin DLLs even where a native one is found first,
 // unless told otherwise. WINEDLLOVERRIDES would do, but it does not pass
@@ -32,21 +27,21 @@ void PreferNativeCanaries(const char* exeName) {
     if (!DeleteKeyTree(HKEY_CURRENT_USER, key.c_str(), 0)) Fail("cannot delete HKCU\\%s", key.c_str());
   });
   // "native,builtin": the canary, if the search reaches it, else Wine's own.
-  for (const char* name : kCanaryNames) {
+  for (const char* name : kCanaryDllNames) {
     std::string module(name, strlen(name) - 4);
     RegWriteText(HKEY_CURRENT_USER, (key + "\\DllOverrides").c_str(), module.c_str(), "native,builtin", 0);
   }
 }
 
 void Plant(const std::string& folder) {
-  for (const char* name : kCanaryNames) CopyFileOrFail(CompanionPath("e2e_canary_comctl32.dll"), folder + "\\" + name);
+  for (const char* name : kCanaryDllNames) CopyFileOrFail(CompanionPath("e2e_canary_comctl32.dll"), folder + "\\" + name);
 }
 
 // The records the canaries of these folders left; empty when none loaded.
 std::string Records(const std::vector<std::string>& folders) {
   std::string seen;
   for (const std::string& folder : folders)
-    for (const char* name : kCanaryNames) {
+    for (const char* name : kCanaryDllNames) {
       std::string record = folder + "\\" + name + ".loaded";
       if (FileExists(record)) seen += record + ": " + ReadWholeFile(record) + "; ";
     }
@@ -60,12 +55,12 @@ void ExpectTheCanariesLoadForACarelessProgram(const std::string& folder) {
   CopyFileOrFail(CompanionPath("e2e_canary_loader.exe"), loader);
   {
     std::string names;
-    for (const char* name : kCanaryNames) names += std::string(names.empty() ? "" : " ") + name;
+    for (const char* name : kCanaryDllNames) names += std::string(names.empty() ? "" : " ") + name;
     Process control = StartProgram(loader, {"CANARY_DLLS=" + names});
     DWORD code = control.WaitExit(kWaitMs);
     if (code != 0) Fail("a canary in %s was not loaded by the control program (exit code %lu)", folder.c_str(), code);
   }
-  for (const char* name : kCanaryNames) {
+  for (const char* name : kCanaryDllNames) {
     std::string record = folder + "\\" + name + ".loaded";
     if (!FileExists(record))
       Fail("the control program did not run the canary %s; the check of the installer would prove nothing", name);

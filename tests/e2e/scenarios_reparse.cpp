@@ -8,6 +8,7 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/support/machine.h"
 #include "tests/support/unix_links.h"
 
 namespace {
@@ -26,14 +27,8 @@ void RequirePlantedLinks() {
 
 // What the links point to stands for a system folder: nothing may land there.
 void ExpectSystemFolderEmpty(const char* after) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((std::string(kLinksSystem) + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
   std::string names;
-  do {
-    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) names += std::string(" ") + found.cFileName;
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  for (const std::string& name : NamesInFolder(kLinksSystem)) names += " " + name;
   if (!names.empty()) Fail("%s, the folder the link points to holds:%s", after, names.c_str());
 }
 
@@ -81,16 +76,9 @@ void RunThroughAPlantedPayloadFolderIsRefusedAndEarlierFilesStay() {
   RunIsRefused(kLinksTemp2, run + "\\workdir");
   Step("check the run folder");
   if (ReadWholeFile(run + "\\old.txt") != "left by an earlier run\n") Fail("the earlier run's old.txt changed");
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((run + "\\*").c_str(), &found);
   std::string others;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name != "." && name != ".." && name != "old.txt" && name != "workdir") others += " " + name;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
+  for (const std::string& name : NamesInFolder(run))
+    if (name != "old.txt" && name != "workdir") others += " " + name;
   if (!others.empty()) Fail("the refused run wrote into %s:%s", run.c_str(), others.c_str());
 }
 

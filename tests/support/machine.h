@@ -6,9 +6,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// The names of the files and folders directly in a folder (no "." and "..");
+// empty when it has none or does not exist.
+std::vector<std::string> NamesInFolder(const std::string& folder);
 
 // Deletes a folder with everything in it (read-only files too), or a file;
 // true when nothing of it is left, also when it never existed.

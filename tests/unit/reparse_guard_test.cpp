@@ -41,17 +41,7 @@ class CKnownFolders {
   std::string allUsers_, temp_;
 };
 
-bool SystemFolderEmpty() {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((std::string(kLinksSystem) + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return true;
-  bool empty = true;
-  do {
-    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = false;
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return empty;
-}
+bool SystemFolderEmpty() { return NamesInFolder(kLinksSystem).empty(); }
 
 class UnixSymbolicLinks : public ::testing::Test {
  protected:
