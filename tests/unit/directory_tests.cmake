@@ -12,19 +12,9 @@ target_link_libraries(directory_test PRIVATE vantorel_core vantorel_gtest_main)
 vantorel_add_wine_test(NAME unit.directory COMMAND directory_test PREFIXES win64 win32 winxp)
 
 # The refusal of reparse points, against Unix symbolic links that the
-# wrapper plants in the prefix first (a script, so registered like
-# vantorel_add_wine_test's entries but without the emulator in front).
+# wrapper plants in the prefix first.
 add_executable(reparse_guard_test reparse_guard_test.cpp)
-target_link_libraries(reparse_guard_test PRIVATE vantorel_core GTest::gtest_main)
-foreach(prefix win64 win32 winxp)
-  set(test unit.reparse_guard.${prefix})
-  add_test(NAME ${test}
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_unix_links.sh ${VANTOREL_WINE_RUN} $<TARGET_FILE:reparse_guard_test>)
-  set_tests_properties(${test} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${VANTOREL_PREFIX_ROOT}/${prefix}"
-    FIXTURES_REQUIRED wine_prefix_${prefix}
-    RESOURCE_LOCK wine_prefix_${prefix}
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-    TIMEOUT 300
-    LABELS "wine;${prefix}")
-endforeach()
+target_link_libraries(reparse_guard_test PRIVATE vantorel_core vantorel_gtest_main)
+vantorel_add_wine_test(NAME unit.reparse_guard HOST
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_unix_links.sh ${VANTOREL_WINE_RUN} $<TARGET_FILE:reparse_guard_test>
+  PREFIXES win64 win32 winxp)
