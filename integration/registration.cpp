@@ -179,6 +179,14 @@ bool DeleteShortcut(const char* link) {
 
 }  // namespace
 
+bool InstallationRegistered() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
 bool RemoveRegistration(const char* installDir) {
   Texts t;
   BuildTexts(installDir, &t);

@@ -17,6 +17,9 @@ void FormatInstallDate(const SYSTEMTIME& date, char* out);
 // The uninstall entry under HKLM: written here, read back by the mode page.
 extern const char kUninstallKeyPath[];
 
+// The uninstall entry exists, in the view RegisterInstallation writes.
+bool InstallationRegistered();
+
 // What is left of an installation whose files are gone: deletes the
 // shortcuts that the uninstall entry records, the file-type keys as far as
 // they still start <installDir>\Vantorel.exe, and the entry itself, in the

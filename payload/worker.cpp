@@ -64,12 +64,7 @@ bool Extract() {
   if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
   if (!GuardedFoldersFree(programContainer, programCount, workContainer, workCount)) return false;
   if (!ExtractContainer(programContainer, programCount, g_installDir, 0, false)) return false;
-  if (!ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true)) return false;
-  // Written once both containers are: a failed run must leave no file that
-  // the rollback does not know of, and a failed Repair the earlier
-  // installation's record as it was. Not checked: a run goes on without it.
-  WriteWorkpathFile(g_installDir, g_workDir);
-  return true;
+  return ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true);
 }
 
 void Integrate(bool* result) {
@@ -77,9 +72,19 @@ void Integrate(bool* result) {
     *result = Fail(kComFailedText);
     return;
   }
+  bool earlier = InstallationRegistered();
   if (!CreateShortcuts()) *result = false;
   // Always after the shortcuts: it records their paths.
   if (!RegisterInstallation()) *result = false;
+  // A step that failed fails the run, whose files the page then deletes:
+  // what the other steps made would point at nothing. Without an earlier
+  // installation it all goes again; over one, what this run overwrote
+  // cannot be brought back and stays.
+  if (!*result && !earlier) {
+    RemoveRegistration(g_installDir);
+    if (g_desktopLinkPath[0]) DeleteFileA(g_desktopLinkPath);
+    if (g_programsLinkPath[0]) DeleteFileA(g_programsLinkPath);
+  }
   CoUninitialize();
 }
 
@@ -92,6 +97,11 @@ DWORD WINAPI InstallWorker(LPVOID) {
   // must leave no entry, shortcut or file type pointing at them, and an
   // earlier installation's registration as it was.
   if (result && g_mode.install) Integrate(&result);
+  // Written only for a run that succeeded: a failed one must leave no file
+  // that the rollback does not know of, and a failed Repair the earlier
+  // installation's record as it was. Not checked: a run goes on without
+  // it.
+  if (result) WriteWorkpathFile(g_installDir, g_workDir);
   g_workerSucceeded = result;
   SendMessageA(g_progressDlg, WM_COMMAND, ID_WORKER_DONE, 0);
   return 1;

@@ -264,6 +264,26 @@ void FailedInstallLeavesMachineAsItWas() {
   }
 }
 
+// Both containers are written, but a shortcut cannot be saved (a folder
+// stands where the desktop's shortcut must go): the run fails, and what its
+// other steps made, the programs-menu shortcut and the registry entries, is
+// taken away with its files.
+void FailedShortcutTakesRegistrationAway() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-no-shortcut");
+  std::string installDir = root + "\\Install", workDir = root + "\\Work";
+  DeferRemoveInstallation(installDir, workDir);
+  std::string blocker = DesktopShortcutPath();
+  Step("a folder where the desktop shortcut must go");
+  MakeFolder(blocker);
+  Defer([blocker] { RemoveTree(blocker); });
+  Image before = TakeImage(root);
+  Process setup = StartInstaller();
+  HWND page = StartInstall(setup, installDir, workDir);
+  CloseFailedRun(setup, page, "Невозможно создать ярлык на рабочем столе");
+  ExpectImage(before, TakeImage(root), "a failed shortcut");
+}
+
 // Sets an edit's text as wide characters, as a user types them: the ANSI
 // text of the edit would be a best-fit copy.
 void SetEditWideText(HWND dialog, int id, const std::wstring& text) {
@@ -568,6 +588,7 @@ std::vector<Scenario> GuardScenarios() {
   return {
       {"guards.stopped_install_leaves_nothing", StoppedInstallLeavesNothing},
       {"guards.failed_install_leaves_machine_as_it_was", FailedInstallLeavesMachineAsItWas},
+      {"guards.failed_shortcut_takes_the_registration_away", FailedShortcutTakesRegistrationAway},
       {"guards.typed_folders_refused_before_anything_is_made", TypedFoldersRefused},
       {"guards.typed_folders_installed_in_canonical_form", TypedFoldersMadeCanonical},
       {"full_drive.refused_with_the_figures", FullDriveRefused},

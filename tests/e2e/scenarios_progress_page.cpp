@@ -588,8 +588,8 @@ void CancelAnsweredNo() {
 
 // Yes during container 109: the extraction stops, every file written so
 // far (the partly written one too) is deleted without a message, and the
-// installer ends. The folders stay; "workpath" is written only after
-// both containers succeeded, so there is none.
+// installer ends. The folders stay; "workpath" is written only after a
+// run that succeeded, so there is none.
 void CancelAnsweredYes() {
   Run run = PrepareRun("vantorel-e2e-cancel-yes");
   Payload payload = LargePayload();
@@ -636,7 +636,7 @@ void FailedRunRollsBack() {
       {"a file where the folder tools must go", "\\Orvelstane\\Vantorel_Temp\\tools", false, kFileFailedText, true},
       {"a folder where license.txt must go", "\\Orvelstane\\Vantorel_Temp\\license.txt", true, kFileFailedText, true},
       // Container 110 after all of 109 is written; "workpath" comes only
-      // after both, so a failure here leaves none either.
+      // after a run that succeeded, so a failure here leaves none either.
       {"a file where the work data's folder workdir must go", "\\Orvelstane\\Vantorel_Temp\\workdir", false,
        kFileFailedText, true},
   };
