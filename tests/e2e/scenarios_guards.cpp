@@ -264,6 +264,37 @@ void FailedInstallLeavesMachineAsItWas() {
   }
 }
 
+// WM_CLOSE while a Repair writes its first file, answered Yes: the run is
+// cancelled and rolled back. The entry, shortcuts, file types, "workpath"
+// and every file the run had not reached are as they were; the one file it
+// had begun is the rollback's to restore or delete, which this scenario
+// does not judge.
+void ClosedRepairLeavesTheRest() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-closed-repair");
+  std::string installDir = root + "\\Install", workDir = root + "\\Work";
+  DeferRemoveInstallation(installDir, workDir);
+  InstallThroughPages({installDir, workDir, true, true, false}, {});
+  Image before = TakeImage(root);
+  TestHold hold;
+  Process setup = StartInstaller({TestHold::At(0)}, HoldInstaller());
+  HWND page = GoOnToProgress(setup, OpenFolderPage(setup, 1005));
+  hold.WaitHeld(setup);
+  // The page is brought up to date before the run holds.
+  std::string begun = Text(page, 1025);
+  Step("post WM_CLOSE to the progress page while %s is begun", begun.c_str());
+  Close(page);
+  HWND box = WaitQuestion(setup);
+  hold.Release();
+  PressMessageBoxButton(box, IDYES);
+  ExpectExit0(setup, "WM_CLOSE answered Yes");
+  Image after = TakeImage(root);
+  if (!before.count(begun)) Fail("label 1025 named %s, no file of the installation", begun.c_str());
+  before.erase(begun);
+  after.erase(begun);
+  ExpectImage(before, after, "a closed Repair");
+}
+
 // Both containers are written, but a shortcut cannot be saved (a folder
 // stands where the desktop's shortcut must go): the run fails, and what its
 // other steps made, the programs-menu shortcut and the registry entries, is
@@ -589,6 +620,7 @@ std::vector<Scenario> GuardScenarios() {
       {"guards.stopped_install_leaves_nothing", StoppedInstallLeavesNothing},
       {"guards.failed_install_leaves_machine_as_it_was", FailedInstallLeavesMachineAsItWas},
       {"guards.failed_shortcut_takes_the_registration_away", FailedShortcutTakesRegistrationAway},
+      {"guards.closed_repair_leaves_what_it_had_not_reached", ClosedRepairLeavesTheRest},
       {"guards.typed_folders_refused_before_anything_is_made", TypedFoldersRefused},
       {"guards.typed_folders_installed_in_canonical_form", TypedFoldersMadeCanonical},
       {"full_drive.refused_with_the_figures", FullDriveRefused},
