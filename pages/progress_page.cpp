@@ -1,9 +1,12 @@
 // The last page: starts the worker, follows its progress, asks before a
-// cancellation, reports the outcome, deletes what a failed run wrote and
-// can start the installed application.
+// cancellation, reports the outcome, puts back what a failed run changed
+// and can start the installed application.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "pages/pages.h"
+#include "payload/previous_files.h"
 #include "payload/worker.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
@@ -66,8 +69,16 @@ void Finish(HWND page) {
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
 
-void RollBack() {
-  for (int i = 0; i < g_extractedCount; ++i) DeleteFileA(g_extractedFiles[i]);
+// Every file as it was before the run: the written ones deleted, the ones
+// they replaced renamed back. One that cannot be put back is named, also
+// after a cancellation: the user must know which file the run has lost;
+// only a session that is ending is not kept waiting for it.
+void RollBack(HWND page) {
+  char unrestored[kErrorTextBytes];
+  if (RollBackFiles(unrestored, sizeof unrestored) || sessionEnding) return;
+  char message[kErrorTextBytes + 100];
+  std::snprintf(message, sizeof message, "Не удалось вернуть прежние файлы:\n%s", unrestored);
+  MessageBoxA(page, message, kErrorCaption, MB_OK);
 }
 
 void WorkerDone(HWND page) {
@@ -85,7 +96,7 @@ void WorkerDone(HWND page) {
     MessageBoxA(page, g_errorText, kErrorCaption, MB_OK);
     SetDlgItemTextA(page, 1028, "Закрыть");
   }
-  RollBack();
+  RollBack(page);
   EndRun(kEnded);
   if (g_cancelRequested) SendMessageA(page, WM_CLOSE, 0, 0);
 }
@@ -108,7 +119,7 @@ void EndRunForSession(HWND page) {
   sessionEnding = true;
   if (runState == kReporting) {
     // The error box is open and would wait for the user.
-    RollBack();
+    RollBack(page);
     return;
   }
   g_cancelRequested = true;

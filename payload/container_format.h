@@ -56,3 +56,11 @@ inline const char* PayloadFileName(const PayloadEntry& entry) {
     if (*p == '\\') name = p + 1;
   return name;
 }
+
+// Resource 111, beside the two containers, which keep their layout: the
+// CRC-32 (payload/crc32.h) of container 109 and then of container 110, two
+// little-endian 32-bit numbers, 8 bytes in all.
+const int kPayloadProgramResource = 109;
+const int kPayloadWorkResource = 110;
+const int kPayloadSumsResource = 111;
+const uint32_t kPayloadSumsBytes = 8;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -10,6 +11,7 @@
 #include "payload/container_format.h"
 #include "payload/directory.h"
 #include "payload/payload_limits.h"
+#include "payload/previous_files.h"
 #include "payload/progress_frames.h"
 #include "payload/test_hold.h"
 #include "shell/path_text.h"
@@ -22,6 +24,8 @@ const char kCancelledText[] = "Установка отменена пользо�
 const char kTooManyFilesText[] = "Невозможно установить более 1000 файлов, установщик повреждён";
 const char kNoMemoryText[] = "Недостаточно памяти для распаковки файлов установки";
 const char kPathTooLongText[] = "Слишком длинный путь к файлу установки";
+const char kCannotKeepText[] =
+    "Невозможно заменить файл установки, возможно он используется другой программой или нет прав:";
 
 namespace {
 
@@ -36,8 +40,9 @@ void Fail(bool* result, const char* text) {
   CopyPath(g_errorText, text);
 }
 
-void Record(const char* path) {
+void Record(const char* path, const char* kept) {
   CopyPath(g_extractedFiles[g_extractedCount], path);
+  CopyPath(g_keptFiles[g_extractedCount], kept);
   ++g_extractedCount;
 }
 
@@ -127,10 +132,20 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     }
     frames.BeginFile(path);
 
+    // The file that is there is kept, not overwritten, until the run
+    // stands; one that cannot be kept is never written over.
+    char kept[MAX_PATH];
+    if (!KeepPreviousFile(path, kept)) {
+      result = false;
+      std::snprintf(g_errorText, kErrorTextBytes, "%s\n%s", kCannotKeepText, path);
+      break;
+    }
     std::ofstream out;
     out.rdbuf()->pubsetbuf(streamBuffer, kStreamBufferBytes);
     out.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
+      // The kept file goes back with the rollback.
+      if (kept[0]) Record(path, kept);
       Fail(&result, kFileFailedText);
       break;
     }
@@ -141,7 +156,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     // failed write, and never to be reported as success.
     if (out.fail() && result) Fail(&result, kWriteFailedText);
     // Recorded even when cancelled or cut short, so the rollback finds it.
-    Record(path);
+    Record(path, kept);
     if (!result) break;
     frames.SetFilesDone(uint32_t(progressBase) + i + 1);
   }

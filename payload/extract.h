@@ -1,6 +1,8 @@
 // Writes one payload container's files beneath a target folder, with
 // progress on the progress page, pause and cancel, and a record of every
-// file created (g_extractedFiles) so that a failed run can be rolled back.
+// file created (g_extractedFiles) and of the previous file each one replaced
+// (g_keptFiles, see payload/previous_files.h), so that a failed run can be
+// rolled back. The container must have passed CheckContainer.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +22,4 @@ extern const char kCancelledText[];
 extern const char kTooManyFilesText[];
 extern const char kNoMemoryText[];
 extern const char kPathTooLongText[];
+extern const char kCannotKeepText[];  // followed by a line with the file's path

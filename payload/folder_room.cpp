@@ -3,15 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "payload/container_format.h"
 #include "payload/payload_limits.h"
+#include "payload/payload_resources.h"
 #include "shell/path_text.h"
 
 namespace {
 
+// A container is read only once it has passed every check: a damaged count
+// or text must not be followed through the directory.
 const void* ContainerOf(int id) {
-  HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(id), "Binary");
-  HGLOBAL loaded = found ? LoadResource(NULL, found) : NULL;
-  return loaded ? LockResource(loaded) : NULL;
+  Payload payload;
+  if (LoadPayload(&payload) != kPayloadReady) return NULL;
+  return id == kPayloadProgramResource ? payload.program : payload.work;
 }
 
 // The payload's longest tail, or 0 when the container cannot be had (the
@@ -91,6 +95,12 @@ size_t MaxWorkFolderChars() {
 }
 
 bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem) {
+  // A damaged installer is refused here, before the pages create a folder.
+  Payload payload;
+  if (LoadPayload(&payload) == kPayloadDamaged) {
+    std::snprintf(problem, kRoomProblemBytes, "%s", kPayloadDamagedText);
+    return false;
+  }
   return FolderFits(installDir, MaxInstallFolderChars(registry), problem) &&
          FolderFits(workDir, MaxWorkFolderChars(), problem);
 }

@@ -16,7 +16,7 @@ const size_t kRoomProblemBytes = MAX_PATH + 300;
 
 // True when both folders leave room in their texts; otherwise false, and
 // problem (kRoomProblemBytes) says which folder is too long and what is
-// allowed, for the caller to show.
+// allowed, or that the installer is damaged, for the caller to show.
 bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem);
 
 // True when the volumes of both folders (full paths, which need not exist

@@ -3,7 +3,7 @@
 #include <cstring>
 
 size_t PayloadEntryTail(const char* relativeDir, const char* fileName) {
-  return std::strlen(relativeDir) + std::strlen(fileName);
+  return std::strlen(relativeDir) + std::strlen(fileName) + kKeptSuffixChars;
 }
 
 size_t FolderTextLength(const char* folder) {
@@ -18,8 +18,6 @@ size_t PayloadLongestTail(const void* container) {
   for (uint32_t i = 0; i < count; ++i) {
     PayloadEntry entry;
     PayloadReadEntry(container, i, &entry);
-    entry.sourcePath[kPayloadTextBytes - 1] = 0;
-    entry.relativeDir[kPayloadTextBytes - 1] = 0;
     size_t tail = PayloadEntryTail(entry.relativeDir, PayloadFileName(entry));
     if (tail > longest) longest = tail;
   }

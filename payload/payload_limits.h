@@ -26,16 +26,24 @@ const uint32_t kMaxProgressFiles = 65535;
 // the folder normalisation turns into "C:".
 const size_t kShortestTargetChars = 2;
 
+// A file that a run overwrites is first renamed beside itself, to its name
+// followed by this suffix and, when that name is taken, one digit; so its
+// path needs that much room beyond the file's own.
+const char kKeptSuffix[] = ".vantorel-old";
+const size_t kKeptSuffixChars = sizeof(kKeptSuffix) - 1 + 1;
+
 // Characters that an entry adds to its target folder: relativeDir without
-// its trailing backslash, one backslash, the file name. relativeDir keeps its
-// leading backslash, so this is strlen(relativeDir) + strlen(name).
+// its trailing backslash, one backslash, the file name, and the room for
+// the kept file's suffix. relativeDir keeps its leading backslash, so this
+// is strlen(relativeDir) + strlen(name) + kKeptSuffixChars.
 size_t PayloadEntryTail(const char* relativeDir, const char* fileName);
 
 // The length a folder text keeps once the folder normalisation has cut its
 // trailing separators (slashes or backslashes).
 size_t FolderTextLength(const char* folder);
 
-// The longest tail among a container's entries (0 for an empty container).
+// The longest tail among the entries of a container that CheckContainer
+// found intact (0 for an empty container).
 size_t PayloadLongestTail(const void* container);
 
 // The bytes a container's files take together, as they are written.

@@ -6,6 +6,8 @@
 #include "integration/shortcuts.h"
 #include "payload/container_format.h"
 #include "payload/extract.h"
+#include "payload/payload_resources.h"
+#include "payload/previous_files.h"
 #include "payload/reparse_guard.h"
 #include "payload/workpath.h"
 #include "shell/messages.h"
@@ -45,16 +47,23 @@ bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, con
 }
 
 bool Extract() {
-  HRSRC program = FindResourceA(NULL, MAKEINTRESOURCEA(109), "Binary");
-  HRSRC work = FindResourceA(NULL, MAKEINTRESOURCEA(110), "Binary");
-  if (!program || !work) return Fail(kMissingResourceText);
-  HGLOBAL programData = LoadResource(NULL, program);
-  HGLOBAL workData = LoadResource(NULL, work);
-  if (!programData || !workData) return Fail(kUnloadableResourceText);
-  const void* programContainer = LockResource(programData);
-  const void* workContainer = LockResource(workData);
-  uint32_t programCount = PayloadCount(programContainer);
-  uint32_t workCount = PayloadCount(workContainer);
+  // Everything is checked before the first byte is written: a damaged
+  // installer writes nothing at all.
+  Payload payload;
+  switch (LoadPayload(&payload)) {
+    case kPayloadReady:
+      break;
+    case kPayloadMissing:
+      return Fail(kMissingResourceText);
+    case kPayloadUnloadable:
+      return Fail(kUnloadableResourceText);
+    case kPayloadDamaged:
+      return Fail(kPayloadDamagedText);
+  }
+  const void* programContainer = payload.program;
+  const void* workContainer = payload.work;
+  uint32_t programCount = payload.programCount;
+  uint32_t workCount = payload.workCount;
   // The bar's range is 16-bit, and the record of written files has 1000
   // places; ExtractContainer refuses whatever would not fit the record.
   SendDlgItemMessageA(g_progressDlg, 1021, PBM_SETRANGE, 0, MAKELPARAM(0, programCount + workCount));
@@ -102,6 +111,9 @@ DWORD WINAPI InstallWorker(LPVOID) {
   // installation's record as it was. Not checked: a run goes on without
   // it.
   if (result) WriteWorkpathFile(g_installDir, g_workDir);
+  // Only now is the run certain to stand; until here a rollback may still
+  // need the files it replaced.
+  if (result) DropKeptFiles();
   g_workerSucceeded = result;
   SendMessageA(g_progressDlg, WM_COMMAND, ID_WORKER_DONE, 0);
   return 1;

@@ -3,12 +3,14 @@
 # (which says why this runs on every build).
 #
 #   VANTOREL_PAYLOAD_109, VANTOREL_PAYLOAD_110   the two containers
+#   VANTOREL_PAYLOAD_SUMS                        their checksums (resource 111)
 #   vantorel_payload                             the target that makes them
 #   VANTOREL_INSTALLER_RC_INPUTS                 what resources/installer.rc reads
 #                                                besides the containers
 
 set(VANTOREL_PAYLOAD_109 ${VANTOREL_PAYLOAD_DIR}/payload109.bin)
 set(VANTOREL_PAYLOAD_110 ${VANTOREL_PAYLOAD_DIR}/payload110.bin)
+set(VANTOREL_PAYLOAD_SUMS ${VANTOREL_PAYLOAD_DIR}/payloadsums.bin)
 
 # A maker's folder is packed where it lies, with the project's uninstaller
 # taken from where it was built when the folder has none.
@@ -34,7 +36,8 @@ add_custom_target(vantorel_payload
   ${_vantorel_staging}
   COMMAND ${VPACK} pack --app ${_vantorel_app_root} --work ${VANTOREL_WORK_ROOT} ${_vantorel_added_files}
           --out-app ${VANTOREL_PAYLOAD_109} --out-work ${VANTOREL_PAYLOAD_110}
-  BYPRODUCTS ${VANTOREL_PAYLOAD_109} ${VANTOREL_PAYLOAD_110}
+          --out-sums ${VANTOREL_PAYLOAD_SUMS}
+  BYPRODUCTS ${VANTOREL_PAYLOAD_109} ${VANTOREL_PAYLOAD_110} ${VANTOREL_PAYLOAD_SUMS}
   COMMENT "Packing the payload (resources 109 and 110)"
   VERBATIM)
 if(NOT VANTOREL_APP_DIR)

@@ -17,4 +17,5 @@ std::atomic<bool> g_cancelRequested(false);
 bool g_workerSucceeded;
 char g_errorText[kErrorTextBytes];
 char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
+char g_keptFiles[kMaxRecordedFiles][MAX_PATH];
 int g_extractedCount;

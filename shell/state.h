@@ -53,6 +53,9 @@ extern std::atomic<bool> g_workerRunning;
 extern bool g_workerSucceeded;
 extern char g_errorText[kErrorTextBytes];
 extern char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
+// For each written file, the name its previous file was renamed to (empty
+// when there was none): the rollback renames it back.
+extern char g_keptFiles[kMaxRecordedFiles][MAX_PATH];
 extern int g_extractedCount;
 
 static_assert(kPathTextBytes == MAX_PATH, "the shared path rules count MAX_PATH bytes");

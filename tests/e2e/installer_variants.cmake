@@ -91,6 +91,7 @@ function(vantorel_add_installer_variant target)
   set(payload_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_payload)
   set(payload_109 ${payload_dir}/payload109.bin)
   set(payload_110 ${payload_dir}/payload110.bin)
+  set(payload_sums ${payload_dir}/payloadsums.bin)
 
   # Packed on every build, as the shipped payload is (resources/payload.cmake
   # says why); vpack rewrites a container only when its bytes change, so an
@@ -98,8 +99,8 @@ function(vantorel_add_installer_variant target)
   add_custom_target(${target}_payload
     COMMAND ${CMAKE_COMMAND} -E make_directory ${payload_dir}
     COMMAND ${VPACK} pack --app ${arg_APP_DIR} --work ${arg_WORK_DIR}
-            --out-app ${payload_109} --out-work ${payload_110}
-    BYPRODUCTS ${payload_109} ${payload_110}
+            --out-app ${payload_109} --out-work ${payload_110} --out-sums ${payload_sums}
+    BYPRODUCTS ${payload_109} ${payload_110} ${payload_sums}
     COMMENT "Packing the payload of ${target}"
     VERBATIM)
   if(arg_DEPENDS)
@@ -115,7 +116,7 @@ function(vantorel_add_installer_variant target)
   set(rc_copy ${payload_dir}/installer.rc)
   configure_file(${CMAKE_SOURCE_DIR}/resources/installer.rc ${rc_copy} COPYONLY)
   set_source_files_properties(${rc_copy} PROPERTIES
-    OBJECT_DEPENDS "${payload_109};${payload_110};${VANTOREL_INSTALLER_RC_INPUTS}")
+    OBJECT_DEPENDS "${payload_109};${payload_110};${payload_sums};${VANTOREL_INSTALLER_RC_INPUTS}")
 
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/shell/main.cpp ${rc_copy})
   add_dependencies(${target} ${target}_payload)

@@ -59,8 +59,9 @@ const BlockedCase kBlockedCases[] = {
     {"a file stands where the last folder of relativeDir goes", kFileForLastFolder, "\\stand\\", kFileFailedText,
      true},
     {"a folder at the file's path", kFolderForFile, "\\", kFileFailedText, true},
-    // As when the installed program is running from the file.
-    {"a file at the path held open without sharing", kLockedFile, "\\", kFileFailedText, true},
+    // As when the installed program is running from the file: it cannot be
+    // renamed aside, so it is not written over, and the text names it.
+    {"a file at the path held open without sharing", kLockedFile, "\\", kCannotKeepText, true},
 };
 
 const BlockedCase kReadOnlyCase = {"a read-only file at the file's path", kReadOnlyFile, "\\", kFileFailedText,
@@ -110,7 +111,10 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
   bool result = RunExtract(container, builder.Count(), folder);
   if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
   EXPECT_FALSE(result);
-  EXPECT_STREQ(c.text, g_errorText);
+  if (c.text == kCannotKeepText)
+    EXPECT_EQ(std::string(kCannotKeepText) + "\n" + blocked, g_errorText);
+  else
+    EXPECT_STREQ(c.text, g_errorText);
   std::string first = folder + "\\first.bin";
   EXPECT_TRUE(RecordHolds({first}));
   EXPECT_TRUE(FileHolds(first, builder.Data(0)));

@@ -23,7 +23,7 @@ vantorel_add_wine_test(NAME unit.shell COMMAND shell_test PREFIXES win64 win32 w
 # Tests of the pages, made from the installer's own resources (dialogs and
 # payload), so the resource script is part of each exe.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/installer.rc PROPERTIES
-  OBJECT_DEPENDS "${VANTOREL_PAYLOAD_109};${VANTOREL_PAYLOAD_110};${VANTOREL_INSTALLER_RC_INPUTS}")
+  OBJECT_DEPENDS "${VANTOREL_PAYLOAD_109};${VANTOREL_PAYLOAD_110};${VANTOREL_PAYLOAD_SUMS};${VANTOREL_INSTALLER_RC_INPUTS}")
 function(vantorel_add_page_test name)
   add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/resources/installer.rc)
   add_dependencies(${name} vantorel_payload)

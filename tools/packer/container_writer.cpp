@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "payload/container_format.h"
+#include "payload/crc32.h"
 #include "tools/packer/pack_error.h"
 
 namespace {
@@ -26,7 +27,7 @@ void PutText(char (&field)[kPayloadTextBytes], const std::string& text) {
   std::memcpy(field, text.data(), text.size());
 }
 
-void CopyData(const PackedFile& file, PendingFile* out) {
+void CopyData(const PackedFile& file, PendingFile* out, uint32_t* crc) {
   FILE* in = std::fopen(file.hostPath.c_str(), "rb");
   if (!in) throw PackError{file.hostPath, std::string("cannot be read: ") + std::strerror(errno)};
   std::vector<char> buffer(1 << 16);
@@ -34,6 +35,7 @@ void CopyData(const PackedFile& file, PendingFile* out) {
   size_t got;
   while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0 && copied + got <= file.size) {
     out->Write(buffer.data(), got);
+    *crc = Crc32(buffer.data(), got, *crc);
     copied += got;
   }
   bool readError = std::ferror(in) != 0;
@@ -62,12 +64,15 @@ void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work) {
                         "carries at most " + std::to_string(kMaxPayloadBytes) + " (1 GiB)"};
 }
 
-void WriteContainer(const PackedRoot& root, PendingFile* out) {
+uint32_t WriteContainer(const PackedRoot& root, PendingFile* out) {
   uint32_t count = uint32_t(root.files.size());
   unsigned char countBytes[kPayloadCountBytes] = {
       (unsigned char)(count), (unsigned char)(count >> 8), (unsigned char)(count >> 16),
       (unsigned char)(count >> 24)};
   out->Write(countBytes, sizeof countBytes);
+  // Summed from the very bytes written, so that the checksum cannot
+  // describe another reading of a file than the one packed.
+  uint32_t crc = Crc32(countBytes, sizeof countBytes);
   for (const PackedFile& file : root.files) {
     PayloadEntry entry;
     std::memset(&entry, 0, sizeof entry);
@@ -75,6 +80,17 @@ void WriteContainer(const PackedRoot& root, PendingFile* out) {
     PutText(entry.relativeDir, file.relativeDir);
     entry.size = file.size;  // little-endian, like the installer
     out->Write(&entry, sizeof entry);
+    crc = Crc32(&entry, sizeof entry, crc);
   }
-  for (const PackedFile& file : root.files) CopyData(file, out);
+  for (const PackedFile& file : root.files) CopyData(file, out, &crc);
+  return crc;
+}
+
+void WriteSums(uint32_t programCrc, uint32_t workCrc, PendingFile* out) {
+  unsigned char bytes[kPayloadSumsBytes];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = (unsigned char)(programCrc >> (8 * i));
+    bytes[4 + i] = (unsigned char)(workCrc >> (8 * i));
+  }
+  out->Write(bytes, sizeof bytes);
 }

@@ -16,4 +16,8 @@ uint64_t ContainerBytes(const PackedRoot& root);
 void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work);
 
 // Throws PackError when a file cannot be read or has changed since the scan.
-void WriteContainer(const PackedRoot& root, PendingFile* out);
+// Returns the CRC-32 of the bytes written.
+uint32_t WriteContainer(const PackedRoot& root, PendingFile* out);
+
+// The checksums resource (layout in payload/container_format.h).
+void WriteSums(uint32_t programCrc, uint32_t workCrc, PendingFile* out);

@@ -1,7 +1,5 @@
 #include "tools/packer/listing.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <cinttypes>
@@ -9,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "payload/container_check.h"
 #include "payload/container_format.h"
 #include "tools/packer/codepage.h"
 #include "tools/packer/pack_error.h"
@@ -43,41 +42,66 @@ std::string Number(uint64_t n) {
   return text;
 }
 
+// Why the shared check refused a container, as the listing says it.
+std::string FaultText(ContainerFault fault, uint32_t entry, const std::vector<unsigned char>& bytes) {
+  const std::string which = "entry " + std::to_string(entry + 1);
+  switch (fault) {
+    case kContainerIntact:
+      break;
+    case kContainerShorterThanCount:
+      return "shorter than its 4-byte count";
+    case kContainerCountTooLarge:
+      return "its count of " + std::to_string(PayloadCount(bytes.data())) +
+             " entries needs more bytes than it has";
+    case kContainerTextUnterminated:
+      return which + " has a text without terminator";
+    case kContainerBadFolder:
+      return which + " has a folder that is not a plain relative folder";
+    case kContainerBadName:
+      return which + " has a file name that is not a plain name";
+    case kContainerSizesMismatch: {
+      uint32_t count = PayloadCount(bytes.data());
+      uint64_t needed = PayloadDataOffset(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        PayloadEntry e;
+        PayloadReadEntry(bytes.data(), i, &e);
+        needed = e.size > UINT64_MAX - needed ? UINT64_MAX : needed + e.size;
+      }
+      return "its entries need " + std::to_string(needed) + " bytes, it has " + std::to_string(bytes.size());
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string ListContainer(const std::string& path) {
   FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) throw PackError{path, std::string("cannot be read: ") + std::strerror(errno)};
-  struct stat st;
-  fstat(fileno(in), &st);
-  uint64_t length = uint64_t(st.st_size);
-  auto fail = [&](const std::string& reason) {
-    std::fclose(in);
-    throw PackError{path, "not a payload container: " + reason};
-  };
+  std::vector<unsigned char> bytes;
+  unsigned char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  bool readError = std::ferror(in) != 0;
+  int error = errno;
+  std::fclose(in);
+  if (readError) throw PackError{path, std::string("cannot be read: ") + std::strerror(error)};
 
-  unsigned char countBytes[kPayloadCountBytes];
-  if (std::fread(countBytes, 1, sizeof countBytes, in) != sizeof countBytes)
-    fail("shorter than its 4-byte count");
-  uint32_t count = PayloadCount(countBytes);
-  uint64_t offset = PayloadDataOffset(0) + uint64_t(count) * kPayloadEntryBytes;
-  if (offset > length)
-    fail("its count of " + std::to_string(count) + " entries needs more bytes than it has");
+  // The listing trusts a container no more than the installer does.
+  uint32_t faulty = 0;
+  ContainerFault fault = CheckContainer(bytes.data(), bytes.size(), &faulty);
+  if (fault != kContainerIntact) throw PackError{path, "not a payload container: " + FaultText(fault, faulty, bytes)};
 
+  uint32_t count = PayloadCount(bytes.data());
+  uint64_t offset = PayloadDataOffset(count);
   std::vector<Row> rows;
   for (uint32_t i = 0; i < count; ++i) {
     PayloadEntry entry;
-    if (std::fread(&entry, 1, sizeof entry, in) != sizeof entry) fail("cannot read its directory");
-    if (!memchr(entry.sourcePath, 0, kPayloadTextBytes) || !memchr(entry.relativeDir, 0, kPayloadTextBytes))
-      fail("entry " + std::to_string(i + 1) + " has a text without terminator");
+    PayloadReadEntry(bytes.data(), i, &entry);
     rows.push_back({Cp1251ToUtf8(Text(entry.relativeDir)), Cp1251ToUtf8(PayloadFileName(entry)),
                     entry.size, offset});
     offset += entry.size;
   }
-  std::fclose(in);
-  if (offset != length)
-    throw PackError{path, "not a payload container: its entries need " + std::to_string(offset) +
-                              " bytes, it has " + std::to_string(length)};
   size_t folderWidth = std::strlen("Folder");
   for (const Row& row : rows) folderWidth = std::max(folderWidth, Shown(row.folder));
   const std::string rule(10, '-');

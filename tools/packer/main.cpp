@@ -1,6 +1,7 @@
 // vpack: makes the installer's payload containers on the build machine.
 //
 //   vpack pack --app APPROOT --work WORKROOT [--add-app FILE]... --out-app OUT109 --out-work OUT110
+//              [--out-sums OUT111]
 //   vpack list CONTAINER
 //   vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE
 //
@@ -9,7 +10,8 @@
 // file (the uninstaller) is made from the manifest.
 //
 // Both roots are always read together: one installation writes both, and its
-// limits (files recorded, payload size) hold for the two at once.
+// limits (files recorded, payload size) hold for the two at once. OUT111
+// gets the containers' checksums; an installer without them refuses to run.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,7 @@ namespace {
 
 const char kUsage[] =
     "usage: vpack pack --app APPROOT --work WORKROOT [--add-app FILE]... --out-app OUT109 --out-work OUT110\n"
+    "                  [--out-sums OUT111]\n"
     "       vpack list CONTAINER\n"
     "       vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE\n";
 
@@ -43,12 +46,14 @@ int UsageError(const std::string& problem) {
 }
 
 // Reads "--name value" pairs; false (after the message) on anything else.
-bool ParseOptions(int argc, char** argv, const std::vector<std::string>& required, bool allowAddApp,
-                  Options* options) {
+bool ParseOptions(int argc, char** argv, const std::vector<std::string>& required,
+                  const std::vector<std::string>& optional, bool allowAddApp, Options* options) {
+  auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   for (int i = 2; i < argc; i += 2) {
     std::string name = argv[i];
-    bool known = name == "--add-app" ? allowAddApp
-                                     : std::find(required.begin(), required.end(), name) != required.end();
+    bool known = name == "--add-app" ? allowAddApp : listed(required, name) || listed(optional, name);
     if (!known) return UsageError("unknown option " + name), false;
     if (i + 1 >= argc) return UsageError(name + " needs a value"), false;
     if (name == "--add-app") {
@@ -76,10 +81,17 @@ int Pack(const Options& options) {
   CheckPayloadSize(app, work);
   PendingFile appOut(options.single.at("--out-app"));
   PendingFile workOut(options.single.at("--out-work"));
-  WriteContainer(app, &appOut);
-  WriteContainer(work, &workOut);
+  uint32_t appCrc = WriteContainer(app, &appOut);
+  uint32_t workCrc = WriteContainer(work, &workOut);
   appOut.Finish();
   workOut.Finish();
+  auto sums = options.single.find("--out-sums");
+  if (sums != options.single.end()) {
+    PendingFile sumsOut(sums->second);
+    WriteSums(appCrc, workCrc, &sumsOut);
+    sumsOut.Finish();
+    sumsOut.Commit();
+  }
   appOut.Commit();
   workOut.Commit();
   return 0;
@@ -109,14 +121,18 @@ int Run(int argc, char** argv) {
   std::string command = argv[1];
   Options options;
   if (command == "pack") {
-    if (!ParseOptions(argc, argv, {"--app", "--work", "--out-app", "--out-work"}, true, &options))
+    if (!ParseOptions(argc, argv, {"--app", "--work", "--out-app", "--out-work"}, {"--out-sums"}, true,
+                      &options))
       return 2;
     if (options.single["--out-app"] == options.single["--out-work"])
       return UsageError("--out-app and --out-work name the same file");
+    if (options.single.count("--out-sums") && (options.single["--out-sums"] == options.single["--out-app"] ||
+                                               options.single["--out-sums"] == options.single["--out-work"]))
+      return UsageError("--out-sums names the file of a container");
     return Pack(options);
   }
   if (command == "manifest") {
-    if (!ParseOptions(argc, argv, {"--app", "--work", "--out"}, true, &options)) return 2;
+    if (!ParseOptions(argc, argv, {"--app", "--work", "--out"}, {}, true, &options)) return 2;
     return Manifest(options);
   }
   if (command == "list") {

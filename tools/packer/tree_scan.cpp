@@ -139,9 +139,10 @@ class Scanner {
     // also keeps it within its field.
     size_t tail = PayloadEntryTail(relativeDir.c_str(), name1251.c_str());
     if (MaxTargetForTail(tail) < kShortestTargetChars)
-      throw PackError{shown, "path inside the payload is " + Count(tail) +
+      throw PackError{shown, "path inside the payload is " + Count(tail - kKeptSuffixChars) +
                                  " characters; even in the shortest install folder (" +
-                                 Count(kShortestTargetChars) + " characters) it would pass " +
+                                 Count(kShortestTargetChars) + " characters), with " +
+                                 Count(kKeptSuffixChars) + " for the suffix of a kept previous file, it would pass " +
                                  Count(kMaxPathChars)};
     PackedFile file;
     file.hostPath = hostPath;

@@ -1,0 +1,62 @@
+#include "payload/payload_resources.h"
+
+#include <windows.h>
+
+#include "payload/container_check.h"
+#include "payload/container_format.h"
+#include "payload/crc32.h"
+
+const char kPayloadDamagedText[] = "Установщик повреждён. Загрузите его заново.";
+
+namespace {
+
+struct Found {
+  const void* bytes;
+  DWORD length;
+};
+
+// NULL bytes when the resource is not there; *loaded false when it is there
+// but cannot be loaded.
+Found FindBinary(int id, bool* loaded) {
+  Found found = {NULL, 0};
+  HRSRC resource = FindResourceA(NULL, MAKEINTRESOURCEA(id), "Binary");
+  if (!resource) return found;
+  HGLOBAL data = LoadResource(NULL, resource);
+  found.bytes = data ? LockResource(data) : NULL;
+  found.length = SizeofResource(NULL, resource);
+  if (!found.bytes) *loaded = false;
+  return found;
+}
+
+uint32_t ReadLittle32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+PayloadStatus LoadPayload(Payload* payload) {
+  bool loaded = true;
+  Found program = FindBinary(kPayloadProgramResource, &loaded);
+  Found work = FindBinary(kPayloadWorkResource, &loaded);
+  Found sums = FindBinary(kPayloadSumsResource, &loaded);
+  if (!program.bytes && loaded) return kPayloadMissing;
+  if (!work.bytes && loaded) return kPayloadMissing;
+  if (!loaded) return kPayloadUnloadable;
+  // Checksums missing: an installer made without them cannot be told from
+  // a damaged one.
+  if (!sums.bytes || sums.length != kPayloadSumsBytes) return kPayloadDamaged;
+  // The directory's own check first: it costs next to nothing and names
+  // the fault that the checksum would only confirm.
+  if (CheckContainer(program.bytes, program.length) != kContainerIntact ||
+      CheckContainer(work.bytes, work.length) != kContainerIntact)
+    return kPayloadDamaged;
+  const unsigned char* sum = static_cast<const unsigned char*>(sums.bytes);
+  if (Crc32(program.bytes, program.length) != ReadLittle32(sum) ||
+      Crc32(work.bytes, work.length) != ReadLittle32(sum + 4))
+    return kPayloadDamaged;
+  payload->program = program.bytes;
+  payload->programCount = PayloadCount(program.bytes);
+  payload->work = work.bytes;
+  payload->workCount = PayloadCount(work.bytes);
+  return kPayloadReady;
+}

@@ -1,0 +1,25 @@
+// The installer's payload as its own resources hold it: the two containers
+// and their checksums, found, loaded and checked before anything is
+// written. A download cut short or a damaged copy is refused as a whole.
+#pragma once
+
+#include <cstdint>
+
+struct Payload {
+  const void* program;  // container 109, for the install folder
+  uint32_t programCount;
+  const void* work;  // container 110, for the work folder
+  uint32_t workCount;
+};
+
+enum PayloadStatus {
+  kPayloadReady,
+  kPayloadMissing,     // resource 109 or 110 is not there
+  kPayloadUnloadable,  // one of them cannot be loaded
+  kPayloadDamaged,     // a container fails its check or its checksum, or the checksums are missing
+};
+
+// Fills *payload only when the status is kPayloadReady.
+PayloadStatus LoadPayload(Payload* payload);
+
+extern const char kPayloadDamagedText[];
