@@ -97,9 +97,13 @@ void ListFiles(const std::string& root, const std::string& relative, std::vector
   FindClose(search);
 }
 
+// A payload file's path beyond the folder, with the room for the suffix
+// that a replaced file is kept under (".vantorel-old" and a digit).
 size_t LongestTail(const std::string& stagedFolder) {
+  const size_t kKeptSuffix = strlen(".vantorel-old") + 1;
   size_t longest = 0;
-  for (const std::string& file : PayloadFiles(stagedFolder)) longest = std::max(longest, 1 + file.size());
+  for (const std::string& file : PayloadFiles(stagedFolder))
+    longest = std::max(longest, 1 + file.size() + kKeptSuffix);
   return longest;
 }
 

@@ -24,6 +24,7 @@
 #include <string.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -476,9 +477,11 @@ void RefusesFolderTooLongForPayload() {
   Payload payload = ShippedPayload();
   // In Run mode every path is the one folder followed by a payload file's
   // relative path, "\workpath" or "\Vantorel.exe".
+  // A payload file also needs room for the suffix that a replaced file is
+  // kept under (".vantorel-old" and a digit).
   size_t tail = strlen("\\Vantorel.exe");
   for (const FoundFile& file : PayloadFiles(payload))
-    if (file.relative.size() > tail) tail = file.relative.size();
+    tail = std::max(tail, file.relative.size() + strlen(".vantorel-old") + 1);
   size_t longest = kMaxPathChars - tail;
   size_t suffix = strlen(kRunSuffix);
 

@@ -285,6 +285,7 @@ void ResetExtractionState() {
   std::memset(g_errorText, 0, sizeof g_errorText);
   std::strcpy(g_errorText, kUntouchedErrorText);
   std::memset(g_extractedFiles, '#', sizeof g_extractedFiles);
+  std::memset(g_keptFiles, 0, sizeof g_keptFiles);
 }
 
 ::testing::AssertionResult RecordHolds(const std::vector<std::string>& paths) {

@@ -7,6 +7,7 @@ add_executable(extract_test
   extract_pause_cancel_tests.cpp
   extract_failure_tests.cpp
   extract_disk_full_tests.cpp
+  extract_keep_tests.cpp
   extract_dialog.rc)
 target_include_directories(extract_test PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(extract_test PRIVATE vantorel_core vantorel_gtest_main comctl32)

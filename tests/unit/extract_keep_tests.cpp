@@ -1,0 +1,250 @@
+// The files a run replaces: renamed aside before they are written over,
+// put back by the rollback of a failed or cancelled run, deleted once a run
+// stands. Judged by what is left in the folder, byte for byte.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "payload/extract.h"
+#include "payload/previous_files.h"
+#include "shell/state.h"
+#include "tests/unit/container_builder.h"
+#include "tests/unit/extract_harness.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+// Relative path -> content; a file not named must not exist.
+typedef std::map<std::string, Bytes> Folder;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Every file below folder, as relative paths.
+void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>* files) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + relative + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ListFiles(folder, relative + "\\" + name, files);
+    else
+      files->push_back(relative + "\\" + name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+::testing::AssertionResult FolderHolds(const std::string& folder, const Folder& expected) {
+  std::vector<std::string> files;
+  ListFiles(folder, "", &files);
+  for (const std::string& file : files)
+    if (!expected.count(file)) return ::testing::AssertionFailure() << file << " is there and should not be";
+  for (const auto& entry : expected) {
+    ::testing::AssertionResult holds = FileHolds(folder + entry.first, entry.second);
+    if (!holds) return holds << " (" << entry.first << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void Plant(const std::string& folder, const Folder& files) {
+  for (const auto& entry : files) {
+    std::string path = folder + entry.first;
+    MakeFolder(path.substr(0, path.rfind('\\')));
+    ASSERT_TRUE(WriteBytes(path, entry.second)) << path;
+  }
+}
+
+// What a folder holds before the run: two files the payload replaces (one
+// read-only), one the payload does not have, and a file whose kept name a
+// run ended by force has taken already.
+const Folder kBefore = {
+    {"\\old.bin", Text("old one")},
+    {"\\sub\\old2.bin", Text("old two, read-only")},
+    {"\\mine.txt", Text("not the payload's")},
+    {"\\left.bin", Text("half written by a run ended by force")},
+    {"\\left.bin.vantorel-old", Text("kept by the run ended by force")},
+};
+
+struct Payload {
+  ContainerBuilder builder;
+  Bytes container;
+  Payload() {
+    builder.AddPattern("old.bin", "\\", 300, 61);
+    builder.AddPattern("new.bin", "\\", 200, 62);
+    builder.AddPattern("old2.bin", "\\sub\\", 129, 63);
+    builder.AddPattern("left.bin", "\\", 1000, 64);
+    container = builder.Build();
+  }
+  // The folder after a complete run, kept files still beside.
+  Folder Written() const {
+    Folder after = kBefore;
+    after["\\old.bin"] = builder.Data(0);
+    after["\\new.bin"] = builder.Data(1);
+    after["\\sub\\old2.bin"] = builder.Data(2);
+    after["\\left.bin"] = builder.Data(3);
+    after["\\old.bin.vantorel-old"] = kBefore.at("\\old.bin");
+    after["\\sub\\old2.bin.vantorel-old"] = kBefore.at("\\sub\\old2.bin");
+    after["\\left.bin.vantorel-old1"] = kBefore.at("\\left.bin");
+    return after;
+  }
+};
+
+void PlantBefore(const std::string& folder) {
+  Plant(folder, kBefore);
+  ASSERT_TRUE(SetFileAttributesA((folder + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+}
+
+TEST_F(ExtractTest, ReplacedFilesAreKeptAsidePairedWithTheirRecord) {
+  PlantBefore(scratch);
+  Payload payload;
+  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+  EXPECT_TRUE(FolderHolds(scratch, payload.Written()));
+  EXPECT_TRUE(RecordHolds({scratch + "\\old.bin", scratch + "\\new.bin", scratch + "\\sub\\old2.bin",
+                           scratch + "\\left.bin"}));
+  EXPECT_EQ(scratch + "\\old.bin.vantorel-old", g_keptFiles[0]);
+  EXPECT_STREQ("", g_keptFiles[1]) << "new.bin had nothing to keep";
+  EXPECT_EQ(scratch + "\\sub\\old2.bin.vantorel-old", g_keptFiles[2]);
+  EXPECT_EQ(scratch + "\\left.bin.vantorel-old1", g_keptFiles[3]) << "the name taken by the earlier run";
+}
+
+TEST_F(ExtractTest, RollbackLeavesEveryFileAsBeforeTheRun) {
+  PlantBefore(scratch);
+  Payload payload;
+  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+  char unrestored[100] = "#";
+  EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
+  EXPECT_STREQ("", unrestored);
+  EXPECT_TRUE(FolderHolds(scratch, kBefore));
+  SetFileAttributesA((scratch + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ExtractTest, SuccessDeletesKeptFilesAlsoThoseOfARunEndedByForce) {
+  PlantBefore(scratch);
+  Payload payload;
+  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+  DropKeptFiles();
+  Folder after = payload.Written();
+  for (const char* kept : {"\\old.bin.vantorel-old", "\\sub\\old2.bin.vantorel-old", "\\left.bin.vantorel-old",
+                           "\\left.bin.vantorel-old1"})
+    after.erase(kept);
+  EXPECT_TRUE(FolderHolds(scratch, after));
+}
+
+// Cancelled in the middle of the last file: the three before it were
+// written completely (two of them replacing files), the last one, which
+// replaces a file too, in part; all of them go back.
+TEST_F(ExtractTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
+  PlantBefore(scratch);
+  Payload payload;
+  dialog.onEvent = [&](const ControlEvent& event) {
+    if (event.control == 1027 && event.value == 512 && g_extractedCount == 3) g_cancelRequested = true;
+  };
+  EXPECT_FALSE(RunExtract(payload.container, payload.builder.Count(), scratch));
+  EXPECT_STREQ(kCancelledText, g_errorText);
+  ASSERT_EQ(4, g_extractedCount);
+  EXPECT_EQ(512, SizeOnDisk(scratch + "\\left.bin")) << "the last file was cut where the run was cancelled";
+  char unrestored[100];
+  EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
+  EXPECT_TRUE(FolderHolds(scratch, kBefore));
+  SetFileAttributesA((scratch + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The new file is held open without sharing when the rollback comes (as a
+// program started from it would): its kept file cannot go back, and the
+// rollback says which, restores the others and loses nothing.
+TEST_F(ExtractTest, RollbackNamesAFileItCannotPutBack) {
+  PlantBefore(scratch);
+  Payload payload;
+  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+  std::string held = scratch + "\\old.bin";
+  HANDLE lock = CreateFileA(held.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+  char unrestored[1000];
+  bool restored = RollBackFiles(unrestored, sizeof unrestored);
+  CloseHandle(lock);
+  EXPECT_FALSE(restored);
+  EXPECT_EQ(held, unrestored);
+  Folder expected = kBefore;
+  expected["\\old.bin"] = payload.builder.Data(0);
+  expected["\\old.bin.vantorel-old"] = kBefore.at("\\old.bin");
+  EXPECT_TRUE(FolderHolds(scratch, expected));
+  SetFileAttributesA((scratch + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Every kept name of a file taken: the file cannot be kept, so it is not
+// written over; the run ends with a text that names it.
+TEST_F(ExtractTest, FileWithoutAFreeKeptNameEndsTheRunUntouched) {
+  Folder before = {{"\\first.bin", Text("first")}, {"\\full.bin", Text("full")}};
+  before["\\full.bin.vantorel-old"] = Text("taken");
+  for (char digit = '1'; digit <= '9'; ++digit) before[std::string("\\full.bin.vantorel-old") + digit] = Text("taken");
+  Plant(scratch, before);
+  ContainerBuilder builder;
+  builder.AddPattern("first.bin", "\\", 10, 71);
+  builder.AddPattern("full.bin", "\\", 10, 72);
+  Bytes container = builder.Build();
+  EXPECT_FALSE(RunExtract(container, builder.Count(), scratch));
+  EXPECT_EQ(std::string(kCannotKeepText) + "\n" + scratch + "\\full.bin", g_errorText);
+  EXPECT_TRUE(RecordHolds({scratch + "\\first.bin"}));
+  char unrestored[100];
+  EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
+  EXPECT_TRUE(FolderHolds(scratch, before));
+}
+
+// A kept file in use when the run stands cannot be deleted at once; it is
+// left to the next restart, which the system records in the value
+// PendingFileRenameOperations. (Wine records it too, but never carries it
+// out, so the deletion itself cannot be seen here.)
+TEST_F(ExtractTest, KeptFileInUseIsDeletedAtTheNextRestart) {
+  const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+  PlantBefore(scratch);
+  Payload payload;
+  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+  std::string kept = scratch + "\\old.bin.vantorel-old";
+  HANDLE lock = CreateFileA(kept.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+  DropKeptFiles();
+  CloseHandle(lock);
+  EXPECT_TRUE(PathExists(kept));
+  EXPECT_FALSE(PathExists(scratch + "\\sub\\old2.bin.vantorel-old")) << "a kept file not in use stays";
+
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key));
+  std::vector<wchar_t> value(64 * 1024);
+  DWORD bytes = DWORD(value.size() * sizeof(wchar_t)), type = 0;
+  LONG read = RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, &type, (BYTE*)value.data(), &bytes);
+  ASSERT_EQ(ERROR_SUCCESS, read);
+  // Pairs of texts: the file, then its new name, empty for a deletion.
+  std::vector<std::wstring> texts;
+  for (size_t i = 0; i < bytes / sizeof(wchar_t) && value[i];) {
+    std::wstring text(&value[i]);
+    texts.push_back(text);
+    i += text.size() + 1;
+    if (i < bytes / sizeof(wchar_t) && !value[i]) texts.push_back(L""), ++i;
+  }
+  wchar_t wideKept[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, kept.c_str(), -1, wideKept, MAX_PATH);
+  std::wstring expected = std::wstring(L"\\??\\") + wideKept;
+  bool found = false;
+  std::wstring others;  // the value without this test's deletion
+  for (size_t i = 0; i + 1 < texts.size(); i += 2) {
+    if (_wcsicmp(texts[i].c_str(), expected.c_str()) == 0 && texts[i + 1].empty()) {
+      found = true;
+      continue;
+    }
+    others += texts[i] + L'\0' + texts[i + 1] + L'\0';
+  }
+  EXPECT_TRUE(found) << "no deletion of the kept file is waiting for the restart";
+  // The prefix is shared: other programs' entries stay, this one goes.
+  if (others.empty())
+    RegDeleteValueW(key, L"PendingFileRenameOperations");
+  else
+    RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ, (const BYTE*)others.c_str(),
+                   DWORD((others.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+}  // namespace
