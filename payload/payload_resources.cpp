@@ -32,9 +32,7 @@ uint32_t ReadLittle32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-}  // namespace
-
-PayloadStatus LoadPayload(Payload* payload) {
+PayloadStatus CheckPayload(Payload* payload) {
   bool loaded = true;
   Found program = FindBinary(kPayloadProgramResource, &loaded);
   Found work = FindBinary(kPayloadWorkResource, &loaded);
@@ -59,4 +57,23 @@ PayloadStatus LoadPayload(Payload* payload) {
   payload->work = work.bytes;
   payload->workCount = PayloadCount(work.bytes);
   return kPayloadReady;
+}
+
+// The resources are mapped read-only and never change while the process
+// runs, so they are checked once: the page that goes on to the run checks
+// first, on the interface thread, and the worker, started after it, finds
+// the verdict (thread creation orders the writes before its reads).
+bool checked;
+PayloadStatus verdict;
+Payload checkedPayload;
+
+}  // namespace
+
+PayloadStatus LoadPayload(Payload* payload) {
+  if (!checked) {
+    verdict = CheckPayload(&checkedPayload);
+    checked = true;
+  }
+  if (verdict == kPayloadReady) *payload = checkedPayload;
+  return verdict;
 }

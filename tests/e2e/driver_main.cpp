@@ -81,7 +81,8 @@ std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
                                               InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios(),
-                                              ReparseScenarios()})
+                                              ReparseScenarios(),
+                                              KeepScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

@@ -101,7 +101,8 @@ int EndRunningApplications();
 
 // Every file of the staged payload, byte-identical, beneath its folder.
 void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir);
-// Paths relative to the staged folder, e.g. "docs\guide.txt".
+// Paths relative to the staged folder, e.g. "docs\guide.txt"; fails when
+// there is none.
 std::vector<std::string> PayloadFiles(const std::string& stagedFolder);
 // Every file beneath a folder, relative to it; none when it is missing.
 std::vector<std::string> ListFilesBeneath(const std::string& folder);

@@ -13,3 +13,4 @@ std::vector<Scenario> RepairScenarios();        // "folders": Repair through dia
 std::vector<Scenario> ReparseScenarios();       // "reparse": links planted below the work and run folders
 std::vector<Scenario> RemoveScenarios();        // "remove": Uninstall.exe, and Vantorel.exe started by Run and .qvp
 std::vector<Scenario> GuardScenarios();       // "guards": stopped and failed runs, typed folders, one instance
+std::vector<Scenario> KeepScenarios();         // "keep": a failed run keeps what was there; a damaged installer writes nothing
