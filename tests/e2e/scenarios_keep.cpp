@@ -3,9 +3,10 @@
 //
 // - A Repair, or an Install over an earlier installation, that fails on a
 //   late file (held open by the driver, another process, without write or
-//   delete sharing, as a running program holds its files) leaves every file
-//   of the installation byte-identical to before the run, and the
-//   application still starts.
+//   delete sharing, as a running program holds its files), or that is
+//   cancelled there (the test variant holds the run at that file), leaves
+//   every file of the installation byte-identical to before the run, and
+//   the application still starts.
 // - A Repair that succeeds leaves no kept file behind, also none that a
 //   run ended by force left.
 // - An installer whose payload was damaged after it was packed (a flipped
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_progress_paths.h"
 #include "payload/crc32.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
@@ -104,34 +106,54 @@ void WaitButtonText(HWND page, int id, const char* expected) {
   }
 }
 
-struct HeldRun {
+// Windows paths of the build machine's files, as the header gives them.
+std::string WindowsPath(const char* path) {
+  std::string result = path;
+  if (!result.empty() && result[0] == '/') result = "Z:" + result;
+  std::replace(result.begin(), result.end(), '/', '\\');
+  return result;
+}
+
+enum Ending { kHeldFile, kCancelled };
+
+struct UnfinishedRun {
   const char* what;
   int modeButton;  // 1003 Install, 1005 Repair
+  Ending ending;
 };
 
-// The earlier installation, a late file held open, then the run.
-void RunFailingOnAHeldFile(const HeldRun& run) {
+// The earlier installation; then a run that ends on the last program file,
+// either because the driver holds it open (sharing it for reading only) or
+// because the run, held by the test variant right after the first piece of
+// that file, is cancelled. Every file before it has been replaced by then.
+void RunThatDoesNotStand(const UnfinishedRun& run) {
   RequireNoInstallation();
   SetCase(run.what);
-  std::string root = ScratchFolder("vantorel-e2e-keep-held");
+  std::string root = ScratchFolder("vantorel-e2e-keep");
   std::string installDir = root + "\\Kept App", workDir = root + "\\Kept Work";
   DeferRemoveInstallation(installDir, workDir);
   Step("%s: the earlier installation", run.what);
   InstallThroughPages({installDir, workDir, false, false, false}, {});
   MarkInstallation(installDir, workDir);
   Files before = Snapshot(installDir, workDir);
+  std::vector<std::string> programFiles = PayloadFiles(PayloadAppFolder());
+  std::string last = installDir + "\\" + LastProgramFile();
 
-  std::string held = installDir + "\\" + LastProgramFile();
-  Step("%s: hold %s open, sharing it for reading only", run.what, held.c_str());
   static HANDLE lock;
-  lock = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (lock == INVALID_HANDLE_VALUE) Fail("cannot open %s (error %lu)", held.c_str(), GetLastError());
+  lock = INVALID_HANDLE_VALUE;
   Defer([] {
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
     lock = INVALID_HANDLE_VALUE;
   });
-
-  Process setup = StartInstaller();
+  if (run.ending == kHeldFile) {
+    Step("%s: hold %s open, sharing it for reading only", run.what, last.c_str());
+    lock = CreateFileA(last.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (lock == INVALID_HANDLE_VALUE) Fail("cannot open %s (error %lu)", last.c_str(), GetLastError());
+  }
+  TestHold hold;
+  Process setup = run.ending == kCancelled
+                      ? StartInstaller({TestHold::At(int(programFiles.size()) - 1)}, WindowsPath(E2E_HOLD_INSTALLER))
+                      : StartInstaller();
   HWND folderPage = OpenFolderPage(setup, run.modeButton);
   if (run.modeButton == 1003) {
     SetEditText(folderPage, 1015, installDir);
@@ -140,25 +162,37 @@ void RunFailingOnAHeldFile(const HeldRun& run) {
     SetCheck(folderPage, 1020, false);
   }
   HWND progressPage = GoOnToProgress(setup, folderPage);
-  Step("%s: the run fails on the held file and says which", run.what);
-  HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
-  std::string expected = std::string(kCannotKeepText) + "\n" + held;
-  if (MessageBoxText(box) != expected)
-    Fail("the message reads \"%s\", expected \"%s\"", MessageBoxText(box).c_str(), expected.c_str());
-  PressMessageBoxButton(box, IDOK);
-  WaitButtonText(progressPage, 1028, "Закрыть");
-  if (FindMessageBox(setup, kErrorCaption)) Fail("a second message: %s", MessageBoxText(FindMessageBox(setup, kErrorCaption)).c_str());
-  Click(progressPage, 1028);
-  if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
-  CloseHandle(lock);
+  if (run.ending == kHeldFile) {
+    Step("%s: the run fails on the held file and says which", run.what);
+    HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
+    std::string expected = std::string(kCannotKeepText) + "\n" + last;
+    if (MessageBoxText(box) != expected)
+      Fail("the message reads \"%s\", expected \"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+    PressMessageBoxButton(box, IDOK);
+    WaitButtonText(progressPage, 1028, "Закрыть");
+    if (HWND second = FindMessageBox(setup, kErrorCaption)) Fail("a second message: %s", MessageBoxText(second).c_str());
+    Click(progressPage, 1028);
+  } else {
+    hold.WaitHeld(setup);
+    Step("%s: press \"Отмена\" and answer Yes", run.what);
+    Click(progressPage, 1028);
+    PressMessageBoxButton(WaitMessageBox(setup, "Установка Vantorel"), IDYES);
+    hold.Release();
+  }
+  if (setup.WaitExit(kRunMs) != 0) Fail("the installer did not end with exit code 0");
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
   lock = INVALID_HANDLE_VALUE;
 
   ExpectAsBefore(before, installDir, workDir);
   ExpectApplicationStarts(installDir, workDir);
 }
 
-void RepairFailingOnAHeldFile() { RunFailingOnAHeldFile({"Repair", 1005}); }
-void InstallOverFailingOnAHeldFile() { RunFailingOnAHeldFile({"Install over the earlier installation", 1003}); }
+void RepairFailingOnAHeldFile() { RunThatDoesNotStand({"Repair failing on a held file", 1005, kHeldFile}); }
+void InstallOverFailingOnAHeldFile() {
+  RunThatDoesNotStand({"Install over the installation failing on a held file", 1003, kHeldFile});
+}
+void RepairCancelled() { RunThatDoesNotStand({"Repair cancelled", 1005, kCancelled}); }
+void InstallOverCancelled() { RunThatDoesNotStand({"Install over the installation cancelled", 1003, kCancelled}); }
 
 // A file kept by a run that was ended by force sits beside the original;
 // the next successful run deletes it along with its own kept files.
@@ -395,6 +429,8 @@ std::vector<Scenario> KeepScenarios() {
   return {
       {"keep.repair_failing_on_a_held_file_leaves_every_file", RepairFailingOnAHeldFile},
       {"keep.install_over_failing_on_a_held_file_leaves_every_file", InstallOverFailingOnAHeldFile},
+      {"keep.cancelled_repair_leaves_every_file", RepairCancelled},
+      {"keep.cancelled_install_over_leaves_every_file", InstallOverCancelled},
       {"keep.repair_leaves_no_kept_file", RepairLeavesNoKeptFile},
       {"keep.damaged_installer_writes_nothing", DamagedInstallerWritesNothing},
   };

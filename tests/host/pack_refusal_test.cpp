@@ -174,10 +174,11 @@ TEST(PackLimits, PathsAndCountsAtTheirBoundsAreAccepted) {
   Roots(d);
   for (int i = 0; i < 997; ++i) WriteFile(d / ("app/many/f" + std::to_string(i)), "");
   // A root deep in the build machine's folders does not count: the longest
-  // path inside the payload that the shortest install folder takes (257
-  // characters) packs, and its recorded source path just fills its field.
+  // path inside the payload that the shortest install folder takes (242
+  // characters: with the folder's "C:", one backslash and the 14 of the name
+  // a replaced file is kept under, 259) packs, recorded below "C:\".
   const std::string longRoot = "work2/" + Repeat('r', 200);
-  WriteFile(d / (longRoot + "/" + Repeat('d', 100) + "/" + Repeat('n', 155)), "f");
+  WriteFile(d / (longRoot + "/" + Repeat('d', 100) + "/" + Repeat('n', 141)), "f");
   MakeFolders(d / "out");
 
   // 1 + 997 in app, 1 in the long work root: 999; then one more.
@@ -191,7 +192,7 @@ TEST(PackLimits, PathsAndCountsAtTheirBoundsAreAccepted) {
   EXPECT_EQ(ReadContainer(ReadFile(d / "out/109.bin")).size() +
                 ReadContainer(ReadFile(d / "out/110.bin")).size(),
             1000u);
-  EXPECT_EQ(ReadContainer(ReadFile(d / "out/110.bin")).at(0).sourcePath.size(), 259u);
+  EXPECT_EQ(ReadContainer(ReadFile(d / "out/110.bin")).at(0).sourcePath.size(), 3u + 242u);
 }
 
 // Failures after the outputs were begun: what was written so far goes.
