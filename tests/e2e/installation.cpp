@@ -80,23 +80,6 @@ void CompareKey(const char* what, const KeyValues& seen, const KeyValues& expect
            Describe(value.second).c_str());
 }
 
-void ListFiles(const std::string& root, const std::string& relative, std::vector<std::string>* files) {
-  WIN32_FIND_DATAA found;
-  std::string folder = relative.empty() ? root : root + "\\" + relative;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string child = relative.empty() ? name : relative + "\\" + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      ListFiles(root, child, files);
-    else
-      files->push_back(child);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-
 // A payload file's path beyond the folder, with the room for the suffix
 // that a replaced file is kept under (".vantorel-old" and a digit).
 size_t LongestTail(const std::string& stagedFolder) {
@@ -408,12 +391,6 @@ int EndRunningApplications() {
 }
 
 // ---------------------------------------------------------------- what was left
-
-std::vector<std::string> ListFilesBeneath(const std::string& folder) {
-  std::vector<std::string> files;
-  ListFiles(folder, "", &files);
-  return files;
-}
 
 std::vector<std::string> PayloadFiles(const std::string& stagedFolder) {
   std::vector<std::string> files = ListFilesBeneath(stagedFolder);

@@ -102,10 +102,8 @@ int EndRunningApplications();
 // Every file of the staged payload, byte-identical, beneath its folder.
 void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir);
 // Paths relative to the staged folder, e.g. "docs\guide.txt"; fails when
-// there is none.
+// there is none (ListFilesBeneath, tests/support/machine.h, for any folder).
 std::vector<std::string> PayloadFiles(const std::string& stagedFolder);
-// Every file beneath a folder, relative to it; none when it is missing.
-std::vector<std::string> ListFilesBeneath(const std::string& folder);
 std::string WorkpathText(const std::string& installDir);
 // The workpath file holds exactly this text.
 void ExpectWorkpath(const std::string& installDir, const std::string& expected);

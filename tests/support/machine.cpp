@@ -59,3 +59,30 @@ bool DeleteKeyTree(HKEY root, const char* path, REGSAM view) {
   RegCloseKey(key);
   return false;
 }
+
+namespace {
+
+void ListFiles(const std::string& root, const std::string& relative, std::vector<std::string>* files) {
+  WIN32_FIND_DATAA found;
+  std::string folder = relative.empty() ? root : root + "\\" + relative;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string child = relative.empty() ? name : relative + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ListFiles(root, child, files);
+    else
+      files->push_back(child);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
+std::vector<std::string> ListFilesBeneath(const std::string& folder) {
+  std::vector<std::string> files;
+  ListFiles(folder, "", &files);
+  return files;
+}

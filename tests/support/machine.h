@@ -18,6 +18,10 @@ std::vector<std::string> NamesInFolder(const std::string& folder);
 // true when nothing of it is left, also when it never existed.
 bool RemoveTree(const std::string& path);
 
+// Every file beneath a folder, as paths relative to it ("docs\\guide.txt");
+// empty for an empty or missing folder.
+std::vector<std::string> ListFilesBeneath(const std::string& folder);
+
 // Deletes a key and everything beneath it in one registry view
 // (KEY_WOW64_64KEY, KEY_WOW64_32KEY or 0); true when it is gone.
 bool DeleteKeyTree(HKEY root, const char* path, REGSAM view);

@@ -22,27 +22,10 @@ typedef std::map<std::string, Bytes> Folder;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// Every file below folder, as relative paths.
-void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>* files) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + relative + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      ListFiles(folder, relative + "\\" + name, files);
-    else
-      files->push_back(relative + "\\" + name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-
 ::testing::AssertionResult FolderHolds(const std::string& folder, const Folder& expected) {
-  std::vector<std::string> files;
-  ListFiles(folder, "", &files);
-  for (const std::string& file : files)
-    if (!expected.count(file)) return ::testing::AssertionFailure() << file << " is there and should not be";
+  for (const std::string& file : ListFilesBeneath(folder))
+    if (!expected.count("\\" + file))
+      return ::testing::AssertionFailure() << file << " is there and should not be";
   for (const auto& entry : expected) {
     ::testing::AssertionResult holds = FileHolds(folder + entry.first, entry.second);
     if (!holds) return holds << " (" << entry.first << ")";
@@ -69,10 +52,10 @@ const Folder kBefore = {
     {"\\left.bin.vantorel-old", Text("kept by the run ended by force")},
 };
 
-struct Payload {
+struct TestPayload {
   ContainerBuilder builder;
   Bytes container;
-  Payload() {
+  TestPayload() {
     builder.AddPattern("old.bin", "\\", 300, 61);
     builder.AddPattern("new.bin", "\\", 200, 62);
     builder.AddPattern("old2.bin", "\\sub\\", 129, 63);
@@ -93,15 +76,26 @@ struct Payload {
   }
 };
 
-void PlantBefore(const std::string& folder) {
-  Plant(folder, kBefore);
-  ASSERT_TRUE(SetFileAttributesA((folder + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_READONLY));
-}
+// Every test starts from kBefore in its scratch folder.
+class KeepTest : public ExtractTest {
+ protected:
+  void SetUp() override {
+    ExtractTest::SetUp();
+    Plant(scratch, kBefore);
+    ASSERT_TRUE(SetFileAttributesA(ReadOnly().c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  void TearDown() override {
+    SetFileAttributesA(ReadOnly().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ExtractTest::TearDown();
+  }
+  std::string ReadOnly() const { return scratch + "\\sub\\old2.bin"; }
+  // The payload written whole over kBefore.
+  void RunWhole() { ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText; }
+  TestPayload payload;
+};
 
-TEST_F(ExtractTest, ReplacedFilesAreKeptAsidePairedWithTheirRecord) {
-  PlantBefore(scratch);
-  Payload payload;
-  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+TEST_F(KeepTest, ReplacedFilesAreKeptAsidePairedWithTheirRecord) {
+  RunWhole();
   EXPECT_TRUE(FolderHolds(scratch, payload.Written()));
   EXPECT_TRUE(RecordHolds({scratch + "\\old.bin", scratch + "\\new.bin", scratch + "\\sub\\old2.bin",
                            scratch + "\\left.bin"}));
@@ -111,21 +105,16 @@ TEST_F(ExtractTest, ReplacedFilesAreKeptAsidePairedWithTheirRecord) {
   EXPECT_EQ(scratch + "\\left.bin.vantorel-old1", g_keptFiles[3]) << "the name taken by the earlier run";
 }
 
-TEST_F(ExtractTest, RollbackLeavesEveryFileAsBeforeTheRun) {
-  PlantBefore(scratch);
-  Payload payload;
-  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+TEST_F(KeepTest, RollbackLeavesEveryFileAsBeforeTheRun) {
+  RunWhole();
   char unrestored[100] = "#";
   EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
   EXPECT_STREQ("", unrestored);
   EXPECT_TRUE(FolderHolds(scratch, kBefore));
-  SetFileAttributesA((scratch + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(ExtractTest, SuccessDeletesKeptFilesAlsoThoseOfARunEndedByForce) {
-  PlantBefore(scratch);
-  Payload payload;
-  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+TEST_F(KeepTest, SuccessDeletesKeptFilesAlsoThoseOfARunEndedByForce) {
+  RunWhole();
   DropKeptFiles();
   Folder after = payload.Written();
   for (const char* kept : {"\\old.bin.vantorel-old", "\\sub\\old2.bin.vantorel-old", "\\left.bin.vantorel-old",
@@ -137,9 +126,7 @@ TEST_F(ExtractTest, SuccessDeletesKeptFilesAlsoThoseOfARunEndedByForce) {
 // Cancelled in the middle of the last file: the three before it were
 // written completely (two of them replacing files), the last one, which
 // replaces a file too, in part; all of them go back.
-TEST_F(ExtractTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
-  PlantBefore(scratch);
-  Payload payload;
+TEST_F(KeepTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
   dialog.onEvent = [&](const ControlEvent& event) {
     if (event.control == 1027 && event.value == 512 && g_extractedCount == 3) g_cancelRequested = true;
   };
@@ -150,16 +137,13 @@ TEST_F(ExtractTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
   char unrestored[100];
   EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
   EXPECT_TRUE(FolderHolds(scratch, kBefore));
-  SetFileAttributesA((scratch + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The new file is held open without sharing when the rollback comes (as a
 // program started from it would): its kept file cannot go back, and the
 // rollback says which, restores the others and loses nothing.
-TEST_F(ExtractTest, RollbackNamesAFileItCannotPutBack) {
-  PlantBefore(scratch);
-  Payload payload;
-  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+TEST_F(KeepTest, RollbackNamesAFileItCannotPutBack) {
+  RunWhole();
   std::string held = scratch + "\\old.bin";
   HANDLE lock = CreateFileA(held.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, lock);
@@ -172,7 +156,6 @@ TEST_F(ExtractTest, RollbackNamesAFileItCannotPutBack) {
   expected["\\old.bin"] = payload.builder.Data(0);
   expected["\\old.bin.vantorel-old"] = kBefore.at("\\old.bin");
   EXPECT_TRUE(FolderHolds(scratch, expected));
-  SetFileAttributesA((scratch + "\\sub\\old2.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // Every kept name of a file taken: the file cannot be kept, so it is not
@@ -198,11 +181,9 @@ TEST_F(ExtractTest, FileWithoutAFreeKeptNameEndsTheRunUntouched) {
 // left to the next restart, which the system records in the value
 // PendingFileRenameOperations. (Wine records it too, but never carries it
 // out, so the deletion itself cannot be seen here.)
-TEST_F(ExtractTest, KeptFileInUseIsDeletedAtTheNextRestart) {
+TEST_F(KeepTest, KeptFileInUseIsDeletedAtTheNextRestart) {
   const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-  PlantBefore(scratch);
-  Payload payload;
-  ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText;
+  RunWhole();
   std::string kept = scratch + "\\old.bin.vantorel-old";
   HANDLE lock = CreateFileA(kept.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, lock);
