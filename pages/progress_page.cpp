@@ -30,6 +30,7 @@ RunState runState;
 // The session ends: the run is cancelled without a question, and nothing
 // may wait for the user or start a program any more.
 bool sessionEnding;
+bool rolledBack;
 
 void EndRun(RunState state) {
   runState = state;
@@ -74,6 +75,11 @@ void Finish(HWND page) {
 // after a cancellation: the user must know which file the run has lost;
 // only a session that is ending is not kept waiting for it.
 void RollBack(HWND page) {
+  // Once per run: the end of the session may roll back while the error box
+  // is open, and the page's own rollback follows when the box returns; a
+  // second one would delete the files the first put back.
+  if (rolledBack) return;
+  rolledBack = true;
   char unrestored[kErrorTextBytes];
   if (RollBackFiles(unrestored, sizeof unrestored) || sessionEnding) return;
   char message[kErrorTextBytes + 100];
@@ -140,6 +146,7 @@ void InitPage(HWND page) {
   g_extractedCount = 0;
   runState = kWorking;
   sessionEnding = false;
+  rolledBack = false;
   g_wndPos.RestorePlacement(page);
   g_progressDlg = page;
   if (g_mode.runOnly) EnableWindow(GetDlgItem(page, 1022), FALSE);

@@ -60,11 +60,7 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
   bool restored = true;
   // Latest first: a path written twice in one run gets back, step by step,
   // what it held before the first write.
-  // Each entry leaves the record once it is handled: a second rollback
-  // (the session ending while the page reports) must not delete the files
-  // the first one put back.
-  while (g_extractedCount > 0) {
-    int i = --g_extractedCount;
+  for (int i = g_extractedCount - 1; i >= 0; --i) {
     DeleteFileA(g_extractedFiles[i]);
     if (!g_keptFiles[i][0]) continue;
     if (!MoveFileExA(g_keptFiles[i], g_extractedFiles[i], MOVEFILE_REPLACE_EXISTING)) {

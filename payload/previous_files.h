@@ -17,9 +17,9 @@
 bool KeepPreviousFile(const char* path, char* aside);
 
 // Undoes the recorded writes, latest first: deletes each written file and
-// renames its kept file back, and empties the record. False when a kept
-// file could not be put back; their paths, one a line, are then in
-// unrestored (cut to bytes).
+// renames its kept file back. False when a kept file could not be put
+// back; their paths, one a line, are then in unrestored (cut to bytes).
+// Once only: a second call would delete the files the first put back.
 bool RollBackFiles(char* unrestored, size_t bytes);
 
 // After a successful run: deletes every kept file of the written files,

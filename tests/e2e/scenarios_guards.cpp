@@ -31,6 +31,8 @@ const char kErrorCaption[] = "Ошибка";
 const char kQuestionCaption[] = "Установка Vantorel";
 const char kInstallerTitle[] = "Установка приложения Vantorel";
 const char kRemoveCaption[] = "Не удалось запустить Uninstall.exe";
+const char kCannotKeepText[] =
+    "Невозможно заменить файл установки, возможно он используется другой программой или нет прав:";
 const char kFileFailedText[] = "Невозможно создать файл(ы) установки, возможно нет прав";
 const char kWriteFailedText[] = "Невозможно записать файл(ы) установки, возможно нет места на диске";
 
@@ -257,7 +259,11 @@ void FailedInstallLeavesMachineAsItWas() {
 
     Process setup = StartInstaller();
     HWND page = StartInstall(setup, installDir, workDir);
-    CloseFailedRun(setup, page, kFileFailedText);
+    // A file held open cannot be renamed aside, so it is never written
+    // over, and the message names it; a folder in the way fails the
+    // file's opening.
+    CloseFailedRun(setup, page,
+                   c.heldOpen ? (std::string(kCannotKeepText) + "\n" + blocker).c_str() : kFileFailedText);
     ExpectImage(before, TakeImage(root), c.what);
     // The next case starts from a machine without an installation.
     if (c.overEarlier) RemoveRegistrationAndShortcuts();
