@@ -60,8 +60,6 @@ bool Extract() {
     case kPayloadDamaged:
       return Fail(kPayloadDamagedText);
   }
-  const void* programContainer = payload.program;
-  const void* workContainer = payload.work;
   uint32_t programCount = payload.programCount;
   uint32_t workCount = payload.workCount;
   // The bar's range is 16-bit, and the record of written files has 1000
@@ -71,9 +69,9 @@ bool Extract() {
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
   SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETSTEP, 1, 0);
   if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
-  if (!GuardedFoldersFree(programContainer, programCount, workContainer, workCount)) return false;
-  if (!ExtractContainer(programContainer, programCount, g_installDir, 0, false)) return false;
-  return ExtractContainer(workContainer, workCount, g_workDir, int(programCount), true);
+  if (!GuardedFoldersFree(payload.program, programCount, payload.work, workCount)) return false;
+  if (!ExtractContainer(payload.program, programCount, g_installDir, 0, false)) return false;
+  return ExtractContainer(payload.work, workCount, g_workDir, int(programCount), true);
 }
 
 void Integrate(bool* result) {
