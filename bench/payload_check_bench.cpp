@@ -1,7 +1,8 @@
-// What the payload check costs before an installation writes anything:
-// LoadPayload on the payload carried in this program's resources (the
-// installer's, resources/installer.rc is compiled in): the directory checks
-// of both containers and the CRC-32 of all their bytes.
+// What the payload check costs before an installation writes anything
+// (LoadPayload makes it once per process): CheckPayloadResources on the
+// payload carried in this program's resources (the installer's,
+// resources/installer.rc is compiled in), the directory checks of both
+// containers and the CRC-32 of all their bytes.
 //
 //   vbench_check [RUNS]
 //
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    PayloadStatus status = LoadPayload(&payload);
+    PayloadStatus status = CheckPayloadResources(&payload);
     QueryPerformanceCounter(&end);
     if (status != kPayloadReady) {
       printf("the payload did not pass its check (status %d)\n", int(status));

@@ -68,7 +68,7 @@ for kind in "${payloads[@]}"; do
     -DVPACK="$root/build/host/tools/packer/vpack" -DVANTOREL_COUNT_PAGE_MESSAGES=ON \
     -DVANTOREL_APP_DIR="${payload_dir[$kind]}/app" -DVANTOREL_WORK_DIR="${payload_dir[$kind]}/work" >/dev/null
   targets=(VantorelSetup vbench_floor)
-  [ "$kind" = bench ] && targets+=(vbench_extract vbench_driver)
+  [ "$kind" = bench ] && targets+=(vbench_extract vbench_driver vbench_check)
   cmake --build "${build_dir[$kind]}" -j "$jobs" --target "${targets[@]}" >/dev/null
   say "bench: making the NSIS peers of the $kind payload"
   mkdir -p "$bench/nsis"
@@ -127,6 +127,7 @@ if [ "${BENCH_SKIP_EXTRACT:-}" != 1 ]; then
   {
     machine
     wine "$win/bench/vbench_extract.exe" 'C:\ExtractBench' "$runs"
+    wine "$win/bench/vbench_check.exe" 15
     machine
   } | tee "$last/extraction.txt"
   echo

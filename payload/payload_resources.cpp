@@ -32,7 +32,9 @@ uint32_t ReadLittle32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-PayloadStatus CheckPayload(Payload* payload) {
+}  // namespace
+
+PayloadStatus CheckPayloadResources(Payload* payload) {
   bool loaded = true;
   Found program = FindBinary(kPayloadProgramResource, &loaded);
   Found work = FindBinary(kPayloadWorkResource, &loaded);
@@ -59,6 +61,8 @@ PayloadStatus CheckPayload(Payload* payload) {
   return kPayloadReady;
 }
 
+namespace {
+
 // The resources are mapped read-only and never change while the process
 // runs, so they are checked once: the page that goes on to the run checks
 // first, on the interface thread, and the worker, started after it, finds
@@ -71,7 +75,7 @@ Payload checkedPayload;
 
 PayloadStatus LoadPayload(Payload* payload) {
   if (!checked) {
-    verdict = CheckPayload(&checkedPayload);
+    verdict = CheckPayloadResources(&checkedPayload);
     checked = true;
   }
   if (verdict == kPayloadReady) *payload = checkedPayload;

@@ -19,7 +19,11 @@ enum PayloadStatus {
   kPayloadDamaged,     // a container fails its check or its checksum, or the checksums are missing
 };
 
-// Fills *payload only when the status is kPayloadReady.
+// Fills *payload only when the status is kPayloadReady. The check runs once
+// per process; later calls get its verdict.
 PayloadStatus LoadPayload(Payload* payload);
+
+// The check itself, made afresh on every call (for the benchmark).
+PayloadStatus CheckPayloadResources(Payload* payload);
 
 extern const char kPayloadDamagedText[];

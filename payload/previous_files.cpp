@@ -40,6 +40,9 @@ bool KeepPreviousFile(const char* path, char* aside) {
   // A folder of that name is not replaced; opening the file then fails and
   // says so.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  // Nor is a read-only file: Windows refuses to write it, and renaming it
+  // aside would only go round that.
+  if (attributes & FILE_ATTRIBUTE_READONLY) return false;
   for (int n = 0; n < kKeptNames; ++n) {
     char name[MAX_PATH];
     if (!KeptName(path, n, name)) return false;
@@ -77,8 +80,6 @@ void DropKeptFiles() {
       char name[MAX_PATH];
       if (!KeptName(g_extractedFiles[i], n, name)) break;
       if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) continue;
-      // A kept file may have been read-only, which DeleteFileA refuses.
-      SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
       if (!DeleteFileA(name)) MoveFileExA(name, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
   }

@@ -13,7 +13,8 @@
 
 // Renames the file at path aside and puts the new name into aside (MAX_PATH
 // bytes); aside is empty when there is no file to keep. False when a file
-// is there but cannot be renamed (in use, access denied, no free name).
+// is there but cannot be renamed (in use, access denied, no free name) or
+// is read-only.
 bool KeepPreviousFile(const char* path, char* aside);
 
 // Undoes the recorded writes, latest first: deletes each written file and

@@ -64,10 +64,11 @@ const BlockedCase kBlockedCases[] = {
     {"a file at the path held open without sharing", kLockedFile, "\\", kCannotKeepText, true},
 };
 
-const BlockedCase kReadOnlyCase = {"a read-only file at the file's path", kReadOnlyFile, "\\", kFileFailedText,
+// A read-only file is not renamed aside and replaced: the run ends there.
+const BlockedCase kReadOnlyCase = {"a read-only file at the file's path", kReadOnlyFile, "\\", kCannotKeepText,
                                    true};
 const BlockedCase kImmutableCase = {"an immutable read-only file at the file's path", kImmutableFile, "\\",
-                                    kFileFailedText, true};
+                                    kCannotKeepText, true};
 
 // The second of three entries cannot be written: the first stays written
 // and recorded, the second is not recorded, the third is never reached. An

@@ -41,12 +41,12 @@ void Plant(const std::string& folder, const Folder& files) {
   }
 }
 
-// What a folder holds before the run: two files the payload replaces (one
-// read-only), one the payload does not have, and a file whose kept name a
-// run ended by force has taken already.
+// What a folder holds before the run: two files the payload replaces, one
+// the payload does not have, and a file whose kept name a run ended by
+// force has taken already.
 const Folder kBefore = {
     {"\\old.bin", Text("old one")},
-    {"\\sub\\old2.bin", Text("old two, read-only")},
+    {"\\sub\\old2.bin", Text("old two")},
     {"\\mine.txt", Text("not the payload's")},
     {"\\left.bin", Text("half written by a run ended by force")},
     {"\\left.bin.vantorel-old", Text("kept by the run ended by force")},
@@ -82,13 +82,7 @@ class KeepTest : public ExtractTest {
   void SetUp() override {
     ExtractTest::SetUp();
     Plant(scratch, kBefore);
-    ASSERT_TRUE(SetFileAttributesA(ReadOnly().c_str(), FILE_ATTRIBUTE_READONLY));
   }
-  void TearDown() override {
-    SetFileAttributesA(ReadOnly().c_str(), FILE_ATTRIBUTE_NORMAL);
-    ExtractTest::TearDown();
-  }
-  std::string ReadOnly() const { return scratch + "\\sub\\old2.bin"; }
   // The payload written whole over kBefore.
   void RunWhole() { ASSERT_TRUE(RunExtract(payload.container, payload.builder.Count(), scratch)) << g_errorText; }
   TestPayload payload;
