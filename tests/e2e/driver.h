@@ -142,6 +142,13 @@ HWND FocusedWindow(const Process& process);
 std::string DescribeFocus(const Process& process);
 // Waits until control id of dialog has the focus.
 void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs = kWaitMs);
+// Waits until control id of dialog no longer has the focus.
+void WaitFocusLeaves(const Process& process, HWND dialog, int id, DWORD timeoutMs = kWaitMs);
+// Returns once the window's thread is back in its message loop: a sent
+// WM_NULL is answered only where the thread takes messages, so what the
+// thread was doing when this is called (a button's handler after its
+// message box closed, say) has come to its end.
+void Settle(HWND window);
 
 // The installer's top-level windows, for failure messages.
 std::string DescribeWindows(const Process& process);

@@ -208,6 +208,22 @@ void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs) {
   }
 }
 
+void WaitFocusLeaves(const Process& process, HWND dialog, int id, DWORD timeoutMs) {
+  HWND control = Control(dialog, id);
+  DWORD start = GetTickCount();
+  while (FocusedWindow(process) == control) {
+    if (!process.Running()) Fail("the installer ended while the driver waited for the focus to leave control %d", id);
+    if (GetTickCount() - start > timeoutMs) Fail("the focus is still on control %d after %lu ms", id, timeoutMs);
+    WaitForSingleObject(process.handle(), kPollMs);
+  }
+}
+
+void Settle(HWND window) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &result) && IsWindow(window))
+    Fail("\"%s\" did not come back to its message loop within %lu ms", WindowText(window).c_str(), kWaitMs);
+}
+
 void ExpectText(HWND dialog, int id, const char* expected) {
   std::string seen = Text(dialog, id);
   if (seen != expected) Fail("%s reads \"%s\", expected \"%s\"", DescribeControl(dialog, id).c_str(), seen.c_str(), expected);

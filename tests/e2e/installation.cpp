@@ -296,8 +296,9 @@ void ExpectRefused(const Process& setup, HWND folderPage, const std::string& tex
   if (GetWindow(box, GW_OWNER) != folderPage) Fail("the message box is not owned by the folder page");
   PressMessageBoxButton(box, IDOK);
   WaitHidden(box, "the message box");
-  // A page that went on regardless would open the progress page now.
-  Sleep(300);
+  // A page that went on regardless would have opened the progress page by
+  // the time its thread is back in the message loop.
+  Settle(folderPage);
   if (FindPage(setup, kProgressPage)) Fail("a progress page opened after the refusal");
   if (FindPage(setup, kFolderPage) != folderPage)
     Fail("the folder page is not shown after the refusal: %s", DescribeWindows(setup).c_str());

@@ -251,11 +251,12 @@ void EscapeDoesNothing() {
   Step("press Escape");
   PressKey(setup, VK_ESCAPE);
   // Posted keys are handled in order: once the Tab after it has moved the
-  // focus, the Escape has been handled too. A close that it might have
-  // posted would come within the next moment.
+  // focus, the Escape has been handled too. A close that the Escape might
+  // have posted in turn lies behind that Tab, and ahead of a second one.
   PressKey(setup, VK_TAB);
   WaitFocus(setup, page, 1031);
-  Sleep(500);
+  PressKey(setup, VK_TAB);
+  WaitFocusLeaves(setup, page, 1031);
   Step("the page after Escape");
   if (!setup.Running()) Fail("the installer ended after Escape");
   if (FindPage(setup, kModePage) != page) Fail("the mode page is gone after Escape: %s", DescribeWindows(setup).c_str());

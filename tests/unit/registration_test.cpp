@@ -311,9 +311,11 @@ TEST_F(RegistrationTest, AssociationChangeIsAnnouncedAfterTheKeys) {
 
   EXPECT_TRUE(RegisterInstallation());
   // Wine sends the notice synchronously; Windows may post it.
-  for (DWORD end = GetTickCount() + 2000; g_notice.count == 0 && GetTickCount() < end; Sleep(10)) {
+  DWORD start = GetTickCount();
+  for (DWORD waited = 0; g_notice.count == 0 && waited < 2000; waited = GetTickCount() - start) {
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    if (g_notice.count == 0) MsgWaitForMultipleObjects(0, NULL, FALSE, 2000 - waited, QS_ALLINPUT);
   }
 
   EXPECT_EQ(1, g_notice.count);
