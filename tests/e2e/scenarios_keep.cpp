@@ -7,8 +7,8 @@
 //   cancelled there (the test variant holds the run at that file), leaves
 //   every file of the installation byte-identical to before the run, and
 //   the application still starts.
-// - A Repair that succeeds leaves no kept file behind, also none that a
-//   run ended by force left.
+// - A Repair ended by force leaves every file as it was or kept beside its
+//   new version; the next Repair that succeeds leaves no kept file behind.
 // - An installer whose payload was damaged after it was packed (a flipped
 //   byte, no checksums, a size, a count or a relativeDir changed and the
 //   checksums made to match) writes nothing, says why and ends normally.
@@ -194,30 +194,61 @@ void InstallOverFailingOnAHeldFile() {
 void RepairCancelled() { RunThatDoesNotStand({"Repair cancelled", 1005, kCancelled}); }
 void InstallOverCancelled() { RunThatDoesNotStand({"Install over the installation cancelled", 1003, kCancelled}); }
 
-// A file kept by a run that was ended by force sits beside the original;
-// the next successful run deletes it along with its own kept files.
-void RepairLeavesNoKeptFile() {
+// A Repair ended by force in its middle (the test variant held at the last
+// program file, then terminated) leaves every earlier file either as it
+// was or kept beside its new version under its recognisable name, nothing
+// else; the next Repair that succeeds leaves the payload and no kept file.
+void RepairAfterARunEndedByForce() {
   RequireNoInstallation();
-  std::string root = ScratchFolder("vantorel-e2e-keep-done");
+  std::string root = ScratchFolder("vantorel-e2e-keep-force");
   std::string installDir = root + "\\Kept App", workDir = root + "\\Kept Work";
   DeferRemoveInstallation(installDir, workDir);
   Step("the earlier installation");
   InstallThroughPages({installDir, workDir, false, false, false}, {});
   MarkInstallation(installDir, workDir);
-  std::string leftover = installDir + "\\Vantorel.exe" + kKeptSuffix;
-  WriteWholeFile(leftover, "kept by a run ended by force");
+  Files before = Snapshot(installDir, workDir);
 
+  {
+    TestHold hold;
+    Process setup =
+        StartInstaller({TestHold::At(int(PayloadFiles(PayloadAppFolder()).size()) - 1)}, WindowsPath(E2E_HOLD_INSTALLER));
+    HWND folderPage = OpenFolderPage(setup, 1005);
+    GoOnToProgress(setup, folderPage);
+    hold.WaitHeld(setup);
+    Step("end the Repair by force");
+    if (!TerminateProcess(setup.handle(), 1)) Fail("cannot end the installer (error %lu)", GetLastError());
+    setup.WaitExit(kWaitMs);
+  }
+  Step("every earlier file as it was, or kept beside its new version");
+  Files now = Snapshot(installDir, workDir);
+  size_t kept = 0;
+  for (const auto& file : now) {
+    size_t suffix = file.first.size() >= strlen(kKeptSuffix) ? file.first.size() - strlen(kKeptSuffix) : 0;
+    bool isKept = file.first.compare(suffix, std::string::npos, kKeptSuffix) == 0;
+    std::string original = isKept ? file.first.substr(0, suffix) : file.first;
+    auto earlier = before.find(original);
+    if (earlier == before.end()) Fail("%s was not there before the run", file.first.c_str());
+    if (isKept) {
+      ++kept;
+      if (file.second != earlier->second) Fail("%s does not hold the file as it was", file.first.c_str());
+    } else if (!now.count(original + kKeptSuffix) && file.second != earlier->second) {
+      Fail("%s was changed and not kept", file.first.c_str());
+    }
+  }
+  for (const auto& file : before)
+    if (!now.count(file.first) && !now.count(file.first + kKeptSuffix)) Fail("%s is gone", file.first.c_str());
+  if (kept == 0) Fail("the run ended by force had kept no file: it was not ended in its middle");
+
+  Step("a Repair that succeeds");
   Process setup = StartInstaller();
   HWND folderPage = OpenFolderPage(setup, 1005);
   HWND progressPage = GoOnToProgress(setup, folderPage);
   WaitDone(setup, progressPage);
   Finish(setup, progressPage, false);
-
   ExpectPayloadInstalled(installDir, workDir);
   Step("no kept file is left");
   for (const auto& file : Snapshot(installDir, workDir))
     if (file.first.find(kKeptSuffix) != std::string::npos) Fail("%s is left", file.first.c_str());
-  if (FileExists(leftover)) Fail("%s is left", leftover.c_str());
 }
 
 // ---------------------------------------------------------------- damaged installers
@@ -431,7 +462,7 @@ std::vector<Scenario> KeepScenarios() {
       {"keep.install_over_failing_on_a_held_file_leaves_every_file", InstallOverFailingOnAHeldFile},
       {"keep.cancelled_repair_leaves_every_file", RepairCancelled},
       {"keep.cancelled_install_over_leaves_every_file", InstallOverCancelled},
-      {"keep.repair_leaves_no_kept_file", RepairLeavesNoKeptFile},
+      {"keep.repair_after_a_run_ended_by_force_leaves_no_kept_file", RepairAfterARunEndedByForce},
       {"keep.damaged_installer_writes_nothing", DamagedInstallerWritesNothing},
   };
 }
