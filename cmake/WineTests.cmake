@@ -38,7 +38,9 @@
 # (scripts/wine-session.sh says why), and "prefix.<name>.end" ends it after
 # the last test of the prefix, which writes the registry to the prefix's
 # files. A test that reads those files from the Linux side, or that needs a
-# new session, runs "scripts/wine-session.sh restart" first.
+# new session, runs "scripts/wine-session.sh restart" first. So one ctest
+# run at a time in a build folder: a second one would end or restart the
+# sessions that the first one's tests are using.
 # Set VANTOREL_KEEP_PREFIXES=1 in the environment to reuse a complete prefix
 # of the same kind from an earlier run (quicker when iterating on one test;
 # the state that earlier tests left in it is then kept too).
