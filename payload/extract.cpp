@@ -60,6 +60,7 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint
     if (g_pauseRequested) {
       // The page shows where the run stands while its question is open.
       frames->Flush();
+      NoteTestPause();
       while (g_pauseRequested) Sleep(1000);
     }
     if (g_cancelRequested) {

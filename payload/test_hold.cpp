@@ -35,4 +35,11 @@ void HoldForTest() {
   if (release) CloseHandle(release);
 }
 
+void NoteTestPause() {
+  HANDLE paused = CreateEventA(NULL, TRUE, FALSE, kTestPausedEvent);
+  if (!paused) return;
+  SetEvent(paused);
+  CloseHandle(paused);
+}
+
 #endif

@@ -7,7 +7,10 @@
 // for the run's file n (0-based, counted across both containers), and the
 // extraction calls HoldForTest right after that file's first piece: it sets
 // the manual-reset event "Local\VantorelTestHeld" and waits for
-// "Local\VantorelTestRelease".
+// "Local\VantorelTestRelease". When the extraction goes into the pause of
+// the cancel question, NoteTestPause sets "Local\VantorelTestPaused", so a
+// scenario sees the pause itself instead of watching for a while that
+// nothing is written.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +19,13 @@
 const char kTestHoldVariable[] = "VANTOREL_TEST_HOLD_AT";
 const char kTestHeldEvent[] = "Local\\VantorelTestHeld";
 const char kTestReleaseEvent[] = "Local\\VantorelTestRelease";
+const char kTestPausedEvent[] = "Local\\VantorelTestPaused";
 
 bool HoldsForTest(uint32_t runFileIndex);
 void HoldForTest();
+void NoteTestPause();
 #else
 inline bool HoldsForTest(uint32_t) { return false; }
 inline void HoldForTest() {}
+inline void NoteTestPause() {}
 #endif

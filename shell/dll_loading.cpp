@@ -74,12 +74,18 @@ void RestrictDllSearch(bool allowDefaultDirectories) {
   typedef BOOL(WINAPI * SetDllDirectoryWFn)(LPCWSTR);
   SetDefaultDllDirectoriesFn setDefault =
       (SetDefaultDllDirectoriesFn)(void*)GetProcAddress(kernel, "SetDefaultDllDirectories");
-  if (allowDefaultDirectories && setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
-  // Without it: the current folder out of the search, and every DLL that
-  // would be searched for by name loaded from the system folder first. The
-  // exe's own folder cannot be taken out of the search any other way.
-  SetDllDirectoryWFn setDirectory = (SetDllDirectoryWFn)(void*)GetProcAddress(kernel, "SetDllDirectoryW");
-  if (setDirectory) setDirectory(L"");
+  if (!(allowDefaultDirectories && setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))) {
+    // Without it: at least the current folder out of the search. The exe's
+    // own folder cannot be taken out of it; only the preload below keeps it
+    // from being searched.
+    SetDllDirectoryWFn setDirectory = (SetDllDirectoryWFn)(void*)GetProcAddress(kernel, "SetDllDirectoryW");
+    if (setDirectory) setDirectory(L"");
+  }
+  // Also where the search is restricted: a system DLL that unloads one of
+  // these and loads it again by its bare name later (user32 and comctl32 do
+  // so with uxtheme when no theme is active) was seen, under Wine, to take
+  // it from the exe's folder all the same. Our own reference keeps each one
+  // loaded, so such a load finds the module and never searches.
   PreloadSystemDlls();
 }
 

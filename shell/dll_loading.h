@@ -5,18 +5,18 @@
 #pragma once
 
 // Limits LoadLibrary's search to the system folder: SetDefaultDllDirectories
-// where the system has it (Windows 8, 7 and Vista with KB2533623). Elsewhere
-// it takes the current folder out of the search and loads, by full path
-// from the system folder, every DLL of PreloadedSystemDlls, so that a later
-// load by name (also one made by a system DLL) finds the module loaded and
-// never searches the exe's folder. Call first in WinMain, before any
+// where the system has it (Windows 8, 7 and Vista with KB2533623), elsewhere
+// at least the current folder out of it. Either way it then loads, by full
+// path from the system folder, every DLL of kPreloadedSystemDlls, so that a
+// later load by name (also one made by a system DLL) finds the module loaded
+// and never searches the exe's folder. Call first in WinMain, before any
 // window, COM or shell call. allowDefaultDirectories false takes the second
 // way even where the first exists: a test build's way to show it under Wine,
 // which always has SetDefaultDllDirectories.
 void RestrictDllSearch(bool allowDefaultDirectories = true);
 
-// The DLLs loaded by full path where SetDefaultDllDirectories is missing,
-// dependencies before the DLLs that need them; a NULL ends the list.
+// The DLLs loaded by full path at the start, dependencies before the DLLs
+// that need them; a NULL ends the list.
 extern const char* const kPreloadedSystemDlls[];
 
 // Registers the progress bar class from comctl32, loaded by its full path in

@@ -149,6 +149,11 @@ void WaitFocusLeaves(const Process& process, HWND dialog, int id, DWORD timeoutM
 // thread was doing when this is called (a button's handler after its
 // message box closed, say) has come to its end.
 void Settle(HWND window);
+// Returns once the dialog's thread has handled every message posted to it
+// before this call (a key, a WM_CLOSE), judged by a check box of the dialog
+// that is turned over and back by posted messages: "nothing came of it" is
+// judged at a state, not after a pause. The box ends as it was.
+void SettlePosted(HWND dialog, int checkBoxId);
 
 // The installer's top-level windows, for failure messages.
 std::string DescribeWindows(const Process& process);
@@ -185,12 +190,16 @@ class TestHold {
   static std::string At(int fileIndex);
   // Waits until the run is held; fails when the process ends first.
   void WaitHeld(const Process& process, DWORD timeoutMs = kRunMs);
+  // Waits until the extraction has gone into the pause of the cancel
+  // question; fails when the process ends first.
+  void WaitPaused(const Process& process, DWORD timeoutMs = kRunMs);
   // Lets the run go on.
   void Release();
 
  private:
   HANDLE held_ = NULL;
   HANDLE release_ = NULL;
+  HANDLE paused_ = NULL;
 };
 
 // ---------------------------------------------------------------- machine state

@@ -6,6 +6,7 @@ namespace {
 // The names the installer's test build uses; the shipped build has none.
 const char kHeldEvent[] = "Local\\VantorelTestHeld";
 const char kReleaseEvent[] = "Local\\VantorelTestRelease";
+const char kPausedEvent[] = "Local\\VantorelTestPaused";
 
 HANDLE ResetEventNamed(const char* name) {
   HANDLE event = CreateEventA(NULL, TRUE, FALSE, name);
@@ -16,12 +17,15 @@ HANDLE ResetEventNamed(const char* name) {
 
 }  // namespace
 
-TestHold::TestHold() : held_(ResetEventNamed(kHeldEvent)), release_(ResetEventNamed(kReleaseEvent)) {}
+TestHold::TestHold()
+    : held_(ResetEventNamed(kHeldEvent)), release_(ResetEventNamed(kReleaseEvent)),
+      paused_(ResetEventNamed(kPausedEvent)) {}
 
 TestHold::~TestHold() {
   SetEvent(release_);
   CloseHandle(held_);
   CloseHandle(release_);
+  CloseHandle(paused_);
 }
 
 std::string TestHold::At(int fileIndex) { return Format("VANTOREL_TEST_HOLD_AT=%d", fileIndex); }
@@ -33,6 +37,16 @@ void TestHold::WaitHeld(const Process& process, DWORD timeoutMs) {
   if (waited == WAIT_OBJECT_0) return;
   if (waited == WAIT_OBJECT_0 + 1) Fail("the installer ended before its run was held");
   Fail("the run was not held within %lu ms; the installer's windows: %s", timeoutMs,
+       DescribeWindows(process).c_str());
+}
+
+void TestHold::WaitPaused(const Process& process, DWORD timeoutMs) {
+  Step("wait until the run pauses for the question");
+  HANDLE handles[] = {paused_, process.handle()};
+  DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
+  if (waited == WAIT_OBJECT_0) return;
+  if (waited == WAIT_OBJECT_0 + 1) Fail("the installer ended before its run paused");
+  Fail("the run did not pause within %lu ms; the installer's windows: %s", timeoutMs,
        DescribeWindows(process).c_str());
 }
 

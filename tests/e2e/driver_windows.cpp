@@ -224,6 +224,25 @@ void Settle(HWND window) {
     Fail("\"%s\" did not come back to its message loop within %lu ms", WindowText(window).c_str(), kWaitMs);
 }
 
+void SettlePosted(HWND dialog, int checkBoxId) {
+  // A sent message can overtake posted ones (it is handled first wherever
+  // the thread takes messages), so the marker is posted too: the check box
+  // turned over and back. Posted messages are handled in order, so once the
+  // box shows the new state, everything posted before it was handled.
+  bool checked = Checked(dialog, checkBoxId);
+  for (int turn = 0; turn < 2; ++turn) {
+    checked = !checked;
+    if (!PostMessageA(Control(dialog, checkBoxId), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0))
+      Fail("cannot post to %s (error %lu)", DescribeControl(dialog, checkBoxId).c_str(), GetLastError());
+    DWORD start = GetTickCount();
+    while (Checked(dialog, checkBoxId) != checked) {
+      if (GetTickCount() - start > kWaitMs)
+        Fail("\"%s\" did not take the messages posted to it within %lu ms", WindowText(dialog).c_str(), kWaitMs);
+      Sleep(kPollMs);
+    }
+  }
+}
+
 void ExpectText(HWND dialog, int id, const char* expected) {
   std::string seen = Text(dialog, id);
   if (seen != expected) Fail("%s reads \"%s\", expected \"%s\"", DescribeControl(dialog, id).c_str(), seen.c_str(), expected);

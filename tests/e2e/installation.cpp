@@ -366,9 +366,9 @@ std::map<std::string, std::string> WaitApplicationReport(const std::string& repo
 void ExpectApplicationNotStarted(const std::string& reportPath) {
   CaseStep("check that Vantorel.exe was not started");
   // WinExec returns only when the new process runs, and the installer
-  // ends after it: a started application is there by now.
+  // ends after it: a started application is running now, or has already
+  // written its report and ended.
   if (EndRunningApplications() > 0) Fail("Vantorel.exe was started");
-  Sleep(500);
   if (FileExists(reportPath)) Fail("Vantorel.exe was started: it wrote %s", reportPath.c_str());
 }
 

@@ -534,8 +534,9 @@ void RefusesFolderTooLongForPayload() {
     PressMessageBoxButton(box, IDOK);
     WaitHidden(box, "the refusal");
     Step("%s: the mode page stays", length.what);
-    // A progress page opened after the box would show within a moment.
-    Sleep(300);
+    // The press's handler, which showed the box, has come to its end: a
+    // progress page it opened would exist by now.
+    Settle(page);
     if (FindPage(setup, kProgressPage)) Fail("the progress page opened after the refusal");
     if (FindPage(setup, kModePage) != page) Fail("the mode page is gone: %s", DescribeWindows(setup).c_str());
     if (FolderExists(base)) Fail("the refused run created folders beneath %s", base.c_str());
@@ -563,13 +564,13 @@ void CancelAnsweredNo() {
 
   HWND box = AskCancel(setup, page);
   // Released with the question open, the run goes straight into its pause:
-  // nothing lies between the hold and the pause check. A run not paused
-  // would finish the 20 MB within the second watched below.
+  // nothing lies between the hold and the pause check, so not one more byte
+  // is written before the pause is seen.
   std::string label = Text(page, 1025);
   std::vector<FoundFile> before = FilesBeneath(run.target);
   hold.Release();
   Step("the run stands still while the question is open");
-  Sleep(2000);
+  hold.WaitPaused(setup);
   std::vector<FoundFile> after = FilesBeneath(run.target);
   bool same = before.size() == after.size() && Text(page, 1025) == label;
   for (size_t i = 0; same && i < before.size(); ++i)
@@ -735,10 +736,10 @@ void CloseWhileWorking() {
     Fail("only %s is written beneath %s when the question opens", Names(written).c_str(), run.target.c_str());
   Step("post WM_CLOSE again while the question is open");
   Close(page);
-  // Nothing happening cannot be waited for; the question must still be the
-  // one open a moment later (guards.stopped_install_leaves_nothing proves
-  // the same in Install mode with a posted click behind the close).
-  Sleep(300);
+  // Once the page has taken the second close, the question must still be
+  // the one open (guards.stopped_install_leaves_nothing proves the same in
+  // Install mode with a posted click behind the close).
+  SettlePosted(page, 1022);
   if (!setup.Running() || FindMessageBox(setup, kQuestionCaption) != box)
     Fail("a close while the question was open changed something: %s", DescribeWindows(setup).c_str());
   hold.Release();
@@ -764,8 +765,9 @@ void EscapeDoesNothing() {
   WaitFocus(setup, page, 1028);
   Step("press Escape");
   PressKey(setup, VK_ESCAPE);
-  // Nothing is to come of the key; a question would show within this.
-  Sleep(1000);
+  // Nothing is to come of the key; once the page has taken it, a question
+  // would be open.
+  SettlePosted(page, 1022);
   Step("the page after Escape");
   if (FindMessageBox(setup, kQuestionCaption)) Fail("Escape asked the cancel question");
   if (!setup.Running() || FindPage(setup, kProgressPage) != page) Fail("the page is gone after Escape");

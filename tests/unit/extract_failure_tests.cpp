@@ -286,8 +286,9 @@ TEST_F(ExtractTest, PathBeyondBufferIsRefusedNeverCut) {
     if (c.recorded == 1) {
       EXPECT_EQ(std::vector<std::string>{"f.bin"}, FilesBeneath(target)) << "a file besides f.bin was written";
       EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021));
-      if (std::string(c.relativeDir) == "\\sub\\")
+      if (std::string(c.relativeDir) == "\\sub\\") {
         EXPECT_FALSE(PathExists(target + "\\sub")) << "a folder was made for a refused entry";
+      }
     } else {
       EXPECT_FALSE(PathExists(base)) << "a folder was made for a cut target";
       EXPECT_TRUE(dialog.events.empty());

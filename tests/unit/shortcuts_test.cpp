@@ -12,6 +12,7 @@
 #include "integration_fixture.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -403,40 +404,6 @@ std::string DeepFolder(size_t length) {
   return path;
 }
 
-// Every file beneath folder, however deep.
-std::vector<std::string> FilesBeneath(const std::string& folder) {
-  std::vector<std::string> files;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return files;
-  do {
-    std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string child = folder + "\\" + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      std::vector<std::string> inner = FilesBeneath(child);
-      files.insert(files.end(), inner.begin(), inner.end());
-    } else {
-      files.push_back(child);
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return files;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
-}
-
 // The shortcut path is joined within 130 wide characters, terminator
 // included: "\Vantorel.lnk" (13) fits behind a folder of up to 116
 // characters, "\Orvelstane\Vantorel.lnk" (24) behind one of up to 105. A
@@ -494,9 +461,9 @@ TEST_F(ShortcutsTest, TooDeepSpecialFolderGivesNoCutShortcut) {
       EXPECT_FALSE(result);
       EXPECT_STREQ(desktop ? kDesktopLinkFailedText : kProgramsLinkFailedText, g_errorText);
       EXPECT_STREQ("", record);
-      for (const std::string& file : FilesBeneath(kDeepRoot)) ADD_FAILURE() << "saved anyway: " << file;
+      for (const std::string& file : ListFilesBeneath(kDeepRoot)) ADD_FAILURE() << "saved anyway: " << file;
       // A complete maker's folder may be left; nothing under a cut name.
-      for (const std::string& name : FolderEntries(folder))
+      for (const std::string& name : NamesInFolder(folder))
         EXPECT_EQ("Orvelstane", name) << "made beside the shortcut's place";
     }
   }
