@@ -7,10 +7,10 @@ with its 602-byte serviceinfo.
 KIND (default bench):
     bench   laid out like the shipped application (27 files, 35,926,231
             bytes, five folders)
-    small   998 program files of 2 to 24 KB in ten folders, which with the
-            Uninstall.exe that the build adds and the serviceinfo is the
-            record's limit of 1000 files
-    large   Vantorel.exe and one file of 512 MiB (already compressed data)
+    small   999 program files, 997 of them of 2 to 24 KB in ten folders,
+            which with the serviceinfo is the record's limit of 1000 files
+    large   Vantorel.exe, Uninstall.exe and one file of 512 MiB (already
+            compressed data)
 
 The content is fixed by one seed, so every run of the benchmark, on every
 machine, packs the same bytes. Its mix is what makes the compressed peer
@@ -154,7 +154,9 @@ def write_if_changed(path, data):
 
 def small_files():
     rng = random.Random(f"{SEED}:small")
-    files = [("", "Vantorel.exe", 24_576, "binary")]
+    # An uninstaller of its own, as in every payload here, so that the build
+    # adds none and the written files are exactly these.
+    files = [("", "Vantorel.exe", 24_576, "binary"), ("", "Uninstall.exe", 24_576, "binary")]
     for i in range(1, 998):
         size = rng.randrange(2048, 24577)
         files.append((f"mod{i % 10}", f"part{i:03d}.{'txt' if i % 7 == 0 else 'dll'}", size,
@@ -164,6 +166,7 @@ def small_files():
 
 LARGE_FILES = [
     ("", "Vantorel.exe", 576_459, "binary"),
+    ("", "Uninstall.exe", 181_248, "binary"),
     ("data", "large.bin", 512 * 1048576, "packed"),
 ]
 

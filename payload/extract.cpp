@@ -55,11 +55,11 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint
   uint64_t written = 0;
   uint32_t piece = size < kPieceBytes ? uint32_t(size) : kPieceBytes;
   // Sent with the next frame, unless a piece moves the bar first.
-  frames->SetFilePosition(0);
+  FrameFilePosition(frames, 0);
   for (;;) {
     if (g_pauseRequested) {
       // The page shows where the run stands while its question is open.
-      frames->Flush();
+      FlushFrames(frames);
       NoteTestPause();
       while (g_pauseRequested) Sleep(1000);
     }
@@ -74,13 +74,13 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint
     }
     written += piece;
     if (size - written < piece) piece = uint32_t(size - written);
-    frames->SetFilePosition(divisor == 0 ? 1000 : uint32_t(written / divisor));
+    FrameFilePosition(frames, divisor == 0 ? 1000 : uint32_t(written / divisor));
     if (written <= kPieceBytes && HoldsForTest(runIndex)) {
       // Held after the file's first piece, with the page up to date.
-      frames->Flush();
+      FlushFrames(frames);
       HoldForTest();
     }
-    frames->Tick();
+    TickFrames(frames);
     if (written >= size) return;
   }
 }
@@ -110,6 +110,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
               size_t(count) * kPayloadEntryBytes);
   const unsigned char* cursor = static_cast<const unsigned char*>(container) + PayloadDataOffset(count);
   ProgressFrames frames;
+  BeginFrames(&frames);
 
   for (uint32_t i = 0; i < count && result; ++i) {
     PayloadEntry& entry = directory[i];
@@ -131,7 +132,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kPathTooLongText);
       break;
     }
-    frames.BeginFile(path);
+    FrameFile(&frames, path);
 
     // The file that is there is kept, not overwritten, until the run
     // stands; one that cannot be kept is never written over.
@@ -159,11 +160,12 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     // Recorded even when cancelled or cut short, so the rollback finds it.
     Record(path, kept);
     if (!result) break;
-    frames.SetFilesDone(uint32_t(progressBase) + i + 1);
+    FrameFilesDone(&frames, uint32_t(progressBase) + i + 1);
   }
   // However the call ends, the page shows its last state before the worker
   // goes on (to the next container, or to its end and the rollback).
-  frames.Flush();
+  FlushFrames(&frames);
+  EndFrames(&frames);
 
   delete[] directory;
   delete[] streamBuffer;

@@ -20,10 +20,31 @@ DWORD TickClock() { return GetTickCount(); }
 unsigned long pageMessages = 0;
 #endif
 
+void Send(int id, UINT message, WPARAM wParam, LPARAM lParam) {
+#ifdef VANTOREL_COUNT_PAGE_MESSAGES
+  ++pageMessages;
+#endif
+  SendDlgItemMessageA(g_progressDlg, id, message, wParam, lParam);
+}
+
+void SendBar(int id, FrameBar* bar) {
+  if (!bar->set || (bar->shown && bar->sent == bar->value)) return;
+  Send(id, PBM_SETPOS, bar->value, 0);
+  bar->sent = bar->value;
+  bar->shown = true;
+}
+
 }  // namespace
 
+FrameClock g_frameClock = TickClock;
+
+void BeginFrames(ProgressFrames* frames) {
+  ZeroMemory(frames, sizeof *frames);
+  frames->lastFrame = g_frameClock();
+}
+
+void EndFrames(const ProgressFrames*) {
 #ifdef VANTOREL_COUNT_PAGE_MESSAGES
-ProgressFrames::~ProgressFrames() {
   char name[MAX_PATH];
   DWORD length = GetEnvironmentVariableA("VANTOREL_PAGE_MESSAGES_FILE", name, sizeof name);
   if (length == 0 || length >= sizeof name) return;
@@ -31,55 +52,37 @@ ProgressFrames::~ProgressFrames() {
   if (!file) return;
   std::fprintf(file, "%lu\n", pageMessages);
   std::fclose(file);
-}
 #endif
-
-FrameClock g_frameClock = TickClock;
-
-ProgressFrames::ProgressFrames() : lastFrame_(g_frameClock()) { label_[0] = 0; }
-
-void ProgressFrames::BeginFile(const char* path) {
-  CopyPath(label_, path);
-  ++file_;
 }
 
-void ProgressFrames::SetFilePosition(uint32_t position) {
-  filePosition_.value = position;
-  filePosition_.set = true;
+void FrameFile(ProgressFrames* frames, const char* path) {
+  CopyPath(frames->label, path);
+  ++frames->file;
 }
 
-void ProgressFrames::SetFilesDone(uint32_t count) {
-  filesDone_.value = count;
-  filesDone_.set = true;
+void FrameFilePosition(ProgressFrames* frames, uint32_t position) {
+  frames->filePosition.value = position;
+  frames->filePosition.set = true;
 }
 
-void ProgressFrames::Tick() {
+void FrameFilesDone(ProgressFrames* frames, uint32_t count) {
+  frames->filesDone.value = count;
+  frames->filesDone.set = true;
+}
+
+void TickFrames(ProgressFrames* frames) {
   DWORD now = g_frameClock();
   // Unsigned: right across GetTickCount's wrap.
-  if (DWORD(now - lastFrame_) < kFrameMs) return;
-  lastFrame_ = now;
-  Flush();
+  if (DWORD(now - frames->lastFrame) < kFrameMs) return;
+  frames->lastFrame = now;
+  FlushFrames(frames);
 }
 
-void ProgressFrames::Flush() {
-  if (file_ != labelFile_) {
-    Send(1025, WM_SETTEXT, 0, (LPARAM)label_);
-    labelFile_ = file_;
+void FlushFrames(ProgressFrames* frames) {
+  if (frames->file != frames->labelFile) {
+    Send(1025, WM_SETTEXT, 0, (LPARAM)frames->label);
+    frames->labelFile = frames->file;
   }
-  SendBar(1027, &filePosition_);
-  SendBar(1021, &filesDone_);
-}
-
-void ProgressFrames::SendBar(int id, Bar* bar) {
-  if (!bar->set || (bar->shown && bar->sent == bar->value)) return;
-  Send(id, PBM_SETPOS, bar->value, 0);
-  bar->sent = bar->value;
-  bar->shown = true;
-}
-
-void ProgressFrames::Send(int id, UINT message, WPARAM wParam, LPARAM lParam) {
-#ifdef VANTOREL_COUNT_PAGE_MESSAGES
-  ++pageMessages;
-#endif
-  SendDlgItemMessageA(g_progressDlg, id, message, wParam, lParam);
+  SendBar(1027, &frames->filePosition);
+  SendBar(1021, &frames->filesDone);
 }

@@ -3,7 +3,7 @@
 // extraction keeps the newest state here and sends it at most once per
 // frame, only what changed since the frame before; a screen shows about 30
 // frames a second, and every update beyond that is drawn and thrown away.
-// Flush makes the page exact where a person looks: before a pause, at a
+// FlushFrames makes the page exact where a person looks: before a pause, at a
 // failure and at the end.
 #pragma once
 
@@ -22,38 +22,36 @@ const DWORD kFrameMs = 33;
 typedef DWORD (*FrameClock)();
 extern FrameClock g_frameClock;
 
-// What the page should show: label 1025 (the file being written), bar 1027
-// (the position in it) and bar 1021 (the files finished in the run).
-class ProgressFrames {
- public:
-  ProgressFrames();  // the first frame is due one frame after this
-#ifdef VANTOREL_COUNT_PAGE_MESSAGES
-  ~ProgressFrames();  // the benchmark build's count, written out
-#endif
-
-  void BeginFile(const char* path);  // the label
-  void SetFilePosition(uint32_t position);
-  void SetFilesDone(uint32_t count);
-
-  // After every piece: sends a frame when one is due.
-  void Tick();
-  // Sends what changed, now.
-  void Flush();
-
- private:
-  struct Bar {
-    uint32_t value = 0;
-    bool set = false;   // a value was given
-    uint32_t sent = 0;
-    bool shown = false;  // a value was sent
-  };
-  void SendBar(int id, Bar* bar);
-  void Send(int id, UINT message, WPARAM wParam, LPARAM lParam);
-
-  char label_[MAX_PATH];
-  uint32_t file_ = 0;       // the files begun
-  uint32_t labelFile_ = 0;  // the file whose label was sent last
-  Bar filePosition_;
-  Bar filesDone_;
-  DWORD lastFrame_;
+// What the page should show, label 1025 (the file being written), bar 1027
+// (the position in it) and bar 1021 (the files finished in the run), and
+// what it was last sent. One per extraction call, on the worker's stack.
+struct FrameBar {
+  uint32_t value;
+  bool set;    // a value was given
+  uint32_t sent;
+  bool shown;  // a value was sent
 };
+
+struct ProgressFrames {
+  char label[MAX_PATH];
+  uint32_t file;       // the files begun
+  uint32_t labelFile;  // the file whose label was sent last
+  FrameBar filePosition;
+  FrameBar filesDone;
+  DWORD lastFrame;
+};
+
+// Nothing shown yet; the first frame is due one frame from now.
+void BeginFrames(ProgressFrames* frames);
+// The benchmark build writes out its count of page messages here; elsewhere
+// it does nothing.
+void EndFrames(const ProgressFrames* frames);
+
+void FrameFile(ProgressFrames* frames, const char* path);  // the label
+void FrameFilePosition(ProgressFrames* frames, uint32_t position);
+void FrameFilesDone(ProgressFrames* frames, uint32_t count);
+
+// After every piece: sends a frame when one is due.
+void TickFrames(ProgressFrames* frames);
+// Sends what changed, now.
+void FlushFrames(ProgressFrames* frames);
