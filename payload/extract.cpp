@@ -111,6 +111,9 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   const unsigned char* cursor = static_cast<const unsigned char*>(container) + PayloadDataOffset(count);
   ProgressFrames frames;
   BeginFrames(&frames);
+  // The last entry's folder as joined, and as the folder creation left it.
+  char joinedFolder[MAX_PATH] = "";
+  char madeFolder[MAX_PATH] = "";
 
   for (uint32_t i = 0; i < count && result; ++i) {
     PayloadEntry& entry = directory[i];
@@ -124,9 +127,17 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kPathTooLongText);
       break;
     }
-    if (!EnsureDirectoryPath(NULL, path, shared)) {
-      Fail(&result, kFolderFailedText);
-      break;
+    // Entries come folder by folder: a folder made or found for the entry
+    // before is not asked for again (four calls for a folder three deep).
+    if (std::strcmp(path, joinedFolder) == 0) {
+      CopyPath(path, madeFolder);
+    } else {
+      CopyPath(joinedFolder, path);
+      if (!EnsureDirectoryPath(NULL, path, shared)) {
+        Fail(&result, kFolderFailedText);
+        break;
+      }
+      CopyPath(madeFolder, path);
     }
     if (AppendPath(path, "\\") != S_OK || AppendPath(path, entry.sourcePath) != S_OK) {
       Fail(&result, kPathTooLongText);

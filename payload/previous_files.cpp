@@ -1,6 +1,7 @@
 #include "payload/previous_files.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -76,11 +77,23 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
 
 void DropKeptFiles() {
   for (int i = 0; i < g_extractedCount; ++i) {
-    for (int n = 0; n < kKeptNames; ++n) {
-      char name[MAX_PATH];
-      if (!KeptName(g_extractedFiles[i], n, name)) break;
-      if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) continue;
-      if (!DeleteFileA(name)) MoveFileExA(name, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
+    // One search a file rather than a test of each of its ten names: most
+    // files have none, and every file-system call is a round trip.
+    char pattern[MAX_PATH];
+    if (!KeptName(g_extractedFiles[i], 0, pattern) || AppendPath(pattern, "*") != S_OK) continue;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    char names[kKeptNames][MAX_PATH];
+    for (int n = 0; n < kKeptNames; ++n)
+      if (!KeptName(g_extractedFiles[i], n, names[n])) names[n][0] = 0;
+    do {
+      // Only the names this installer gives; the pattern matches more.
+      for (int n = 0; n < kKeptNames; ++n) {
+        if (!names[n][0] || lstrcmpiA(PathFindFileNameA(names[n]), found.cFileName) != 0) continue;
+        if (!DeleteFileA(names[n])) MoveFileExA(names[n], NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
   }
 }
