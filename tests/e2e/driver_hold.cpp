@@ -15,6 +15,16 @@ HANDLE ResetEventNamed(const char* name) {
   return event;
 }
 
+// Waits for the installer's event; fails when the installer ends first.
+void WaitForRun(HANDLE event, const Process& process, const char* state, DWORD timeoutMs) {
+  HANDLE handles[] = {event, process.handle()};
+  DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
+  if (waited == WAIT_OBJECT_0) return;
+  if (waited == WAIT_OBJECT_0 + 1) Fail("the installer ended before its run was %s", state);
+  Fail("the run was not %s within %lu ms; the installer's windows: %s", state, timeoutMs,
+       DescribeWindows(process).c_str());
+}
+
 }  // namespace
 
 TestHold::TestHold()
@@ -32,22 +42,12 @@ std::string TestHold::At(int fileIndex) { return Format("VANTOREL_TEST_HOLD_AT=%
 
 void TestHold::WaitHeld(const Process& process, DWORD timeoutMs) {
   Step("wait until the run is held");
-  HANDLE handles[] = {held_, process.handle()};
-  DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-  if (waited == WAIT_OBJECT_0) return;
-  if (waited == WAIT_OBJECT_0 + 1) Fail("the installer ended before its run was held");
-  Fail("the run was not held within %lu ms; the installer's windows: %s", timeoutMs,
-       DescribeWindows(process).c_str());
+  WaitForRun(held_, process, "held", timeoutMs);
 }
 
 void TestHold::WaitPaused(const Process& process, DWORD timeoutMs) {
   Step("wait until the run pauses for the question");
-  HANDLE handles[] = {paused_, process.handle()};
-  DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-  if (waited == WAIT_OBJECT_0) return;
-  if (waited == WAIT_OBJECT_0 + 1) Fail("the installer ended before its run paused");
-  Fail("the run did not pause within %lu ms; the installer's windows: %s", timeoutMs,
-       DescribeWindows(process).c_str());
+  WaitForRun(paused_, process, "paused", timeoutMs);
 }
 
 void TestHold::Release() {
