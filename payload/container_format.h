@@ -31,10 +31,13 @@ static_assert(offsetof(PayloadEntry, size) == 520, "size at 520");
 
 const uint32_t kPayloadEntryBytes = sizeof(PayloadEntry);
 
-inline uint32_t PayloadCount(const void* container) {
-  const unsigned char* p = static_cast<const unsigned char*>(container);
+// A little-endian 32-bit number at any address (the format aligns nothing).
+inline uint32_t PayloadRead32(const void* at) {
+  const unsigned char* p = static_cast<const unsigned char*>(at);
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+
+inline uint32_t PayloadCount(const void* container) { return PayloadRead32(container); }
 
 // The directory starts right after the count; it is not aligned, so entries
 // are read by copying.

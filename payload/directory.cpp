@@ -2,15 +2,12 @@
 
 #include <strsafe.h>
 
+#include "payload/payload_limits.h"
 #include "payload/reparse_guard.h"
 #include "shell/captions.h"
 #include "shell/path_text.h"
 
 namespace {
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 bool CreateOne(const char* path, bool shared) {
   return shared ? CreateSharedDirectory(path) : CreateDirectoryA(path, NULL) != FALSE;
@@ -38,7 +35,7 @@ void FolderFailureText(const char* folder, DWORD error, char* message) {
 
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
   int n = lstrlenA(path);
-  while (n > 0 && IsSeparator(path[n - 1])) path[--n] = 0;
+  while (n > 0 && IsPathSeparator(path[n - 1])) path[--n] = 0;
   // The working copy has the caller's MAX_PATH bytes; a text that is longer
   // is not a path this installer can make.
   if (n > MAX_PATH - 1) {
@@ -51,11 +48,13 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
     return false;
   }
 
+  // Backslashes only, from here on and for the caller.
+  for (int i = 0; i < n; ++i)
+    if (path[i] == '/') path[i] = '\\';
+
   // Shared folders lie where others can make folders too: nothing is made
   // through a link one of them planted (payload/reparse_guard.h).
   if (shared) {
-    for (int i = 0; i < n; ++i)
-      if (path[i] == '/') path[i] = '\\';
     char link[MAX_PATH];
     if (!FreeOfReparsePoints(path, link)) {
       SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
@@ -72,7 +71,6 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
   int length = 0;
   bool separatorSeen = false;
   for (int i = 0; i < n; ++i) {
-    if (path[i] == '/') path[i] = '\\';
     if (path[i] == '\\') {
       // The text before the first separator is a drive (or nothing) and is
       // never created by itself; every later prefix is, and only the last

@@ -8,7 +8,7 @@ size_t PayloadEntryTail(const char* relativeDir, const char* fileName) {
 
 size_t FolderTextLength(const char* folder) {
   size_t n = std::strlen(folder);
-  while (n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/')) --n;
+  while (n > 0 && IsPathSeparator(folder[n - 1])) --n;
   return n;
 }
 

@@ -9,6 +9,9 @@
 
 #include "payload/container_format.h"
 
+// Windows takes a slash for a backslash in every path the installer is given.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // The path buffer: MAX_PATH bytes, the zero included.
 const size_t kPathTextBytes = 260;
 const size_t kMaxPathChars = kPathTextBytes - 1;

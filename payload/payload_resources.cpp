@@ -28,10 +28,6 @@ Found FindBinary(int id, bool* loaded) {
   return found;
 }
 
-uint32_t ReadLittle32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 PayloadStatus CheckPayloadResources(Payload* payload) {
@@ -51,8 +47,8 @@ PayloadStatus CheckPayloadResources(Payload* payload) {
       CheckContainer(work.bytes, work.length) != kContainerIntact)
     return kPayloadDamaged;
   const unsigned char* sum = static_cast<const unsigned char*>(sums.bytes);
-  if (Crc32(program.bytes, program.length) != ReadLittle32(sum) ||
-      Crc32(work.bytes, work.length) != ReadLittle32(sum + 4))
+  if (Crc32(program.bytes, program.length) != PayloadRead32(sum) ||
+      Crc32(work.bytes, work.length) != PayloadRead32(sum + 4))
     return kPayloadDamaged;
   payload->program = program.bytes;
   payload->programCount = PayloadCount(program.bytes);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "payload/container_format.h"
+#include "payload/payload_limits.h"
 #include "shell/path_text.h"
 
 const char kReparsePointText[] =
@@ -11,37 +12,35 @@ const char kReparsePointText[] =
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // path begins with folder, as a whole folder: "C:\ProgramData\x" is within
 // "C:\ProgramData", "C:\ProgramDataX" is not.
 bool Within(const char* path, const char* folder) {
   size_t length = std::strlen(folder);
-  while (length > 0 && IsSeparator(folder[length - 1])) --length;
+  while (length > 0 && IsPathSeparator(folder[length - 1])) --length;
   if (length == 0 || CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, int(length), folder, int(length)) !=
                          CSTR_EQUAL)
     return false;
-  return std::strlen(path) >= length && (path[length] == 0 || IsSeparator(path[length]));
+  return std::strlen(path) >= length && (path[length] == 0 || IsPathSeparator(path[length]));
 }
 
 bool KnownFolderStart(const char* path, const char* variable, char* start) {
   char folder[MAX_PATH];
   DWORD length = GetEnvironmentVariableA(variable, folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH || !Within(path, folder)) return false;
-  while (length > 3 && IsSeparator(folder[length - 1])) folder[--length] = 0;
+  while (length > 3 && IsPathSeparator(folder[length - 1])) folder[--length] = 0;
   return CopyPath(start, folder) == S_OK;
 }
 
 // "C:\" or "\\server\share\"; the length of that root, or 0.
 size_t VolumeRootLength(const char* path) {
   if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
-      IsSeparator(path[2]))
+      IsPathSeparator(path[2]))
     return 3;
-  if (!IsSeparator(path[0]) || !IsSeparator(path[1])) return 0;
+  if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return 0;
   size_t at = 2;
   for (int part = 0; part < 2; ++part) {
     size_t begin = at;
-    while (path[at] && !IsSeparator(path[at])) ++at;
+    while (path[at] && !IsPathSeparator(path[at])) ++at;
     if (at == begin) return 0;
     if (part == 1) return path[at] ? at + 1 : at;
     if (!path[at]) return 0;
@@ -74,10 +73,10 @@ bool FreeOfReparsePoints(const char* path, char* found) {
   if (!ReparseCheckStart(path, start)) return true;
   // Each part after the start, growing one component at a time.
   size_t at = std::strlen(start);
-  while (IsSeparator(path[at])) ++at;
+  while (IsPathSeparator(path[at])) ++at;
   char part[MAX_PATH];
   while (path[at]) {
-    while (path[at] && !IsSeparator(path[at])) ++at;
+    while (path[at] && !IsPathSeparator(path[at])) ++at;
     std::memcpy(part, path, at);
     part[at] = 0;
     DWORD attributes = GetFileAttributesA(part);
@@ -86,7 +85,7 @@ bool FreeOfReparsePoints(const char* path, char* found) {
       CopyPath(found, part);
       return false;
     }
-    while (IsSeparator(path[at])) ++at;
+    while (IsPathSeparator(path[at])) ++at;
   }
   return true;
 }

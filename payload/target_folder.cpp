@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "payload/name_rules.h"
+#include "payload/payload_limits.h"
 #include "shell/path_text.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 bool Refuse(char* problem, const char* format, const char* text) {
   std::snprintf(problem, kFolderProblemBytes, format, text);
   return false;
-}
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
 }
 
 // The ANSI functions would take a best-fit copy ("Café" becomes "Cafe") or
@@ -78,7 +75,7 @@ bool PartsAreNames(const char* text, char* problem) {
   const char* part = text + 3;
   while (*part) {
     const char* end = part;
-    while (*end && !IsSeparator(*end)) ++end;
+    while (*end && !IsPathSeparator(*end)) ++end;
     size_t length = size_t(end - part);
     bool navigation = (length == 1 && part[0] == '.') || (length == 2 && part[0] == '.' && part[1] == '.');
     char bad = 0;
@@ -132,7 +129,7 @@ bool CanonicalTargetFolder(const wchar_t* typed, char* folder, char* problem) {
   const char* path = text;
   if (std::strncmp(path, "\\\\?\\", 4) == 0) path += 4;
   bool absolute = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
-                  IsSeparator(path[2]);
+                  IsPathSeparator(path[2]);
   if (!absolute)
     return Refuse(problem, "Укажите полный путь к папке, начиная с буквы диска (например, C:\\Vantorel):\n%s", text);
   if (!PartsAreNames(path, problem)) return false;
