@@ -114,6 +114,9 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   // The last entry's folder as joined, and as the folder creation left it.
   char joinedFolder[MAX_PATH] = "";
   char madeFolder[MAX_PATH] = "";
+  // Whether that folder was not there before this call made it: it then
+  // holds only what this run writes, and nothing in it needs keeping.
+  bool madeByThisRun = false;
 
   for (uint32_t i = 0; i < count && result; ++i) {
     PayloadEntry& entry = directory[i];
@@ -133,6 +136,8 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       CopyPath(path, madeFolder);
     } else {
       CopyPath(joinedFolder, path);
+      madeByThisRun = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+                      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
       if (!EnsureDirectoryPath(NULL, path, shared)) {
         Fail(&result, kFolderFailedText);
         break;
@@ -146,9 +151,10 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     FrameFile(&frames, path);
 
     // The file that is there is kept, not overwritten, until the run
-    // stands; one that cannot be kept is never written over.
-    char kept[MAX_PATH];
-    if (!KeepPreviousFile(path, kept)) {
+    // stands; one that cannot be kept is never written over. A file of a
+    // folder the run made can only be its own, which the rollback deletes.
+    char kept[MAX_PATH] = "";
+    if (!madeByThisRun && !KeepPreviousFile(path, kept)) {
       result = false;
       std::snprintf(g_errorText, kErrorTextBytes, "%s\n%s", kCannotKeepText, path);
       break;

@@ -29,6 +29,21 @@ void AppendLine(char* text, size_t bytes, const char* line) {
   std::snprintf(text + used, bytes - used, "%s%s", used ? "\n" : "", line);
 }
 
+// Whether found, a name in the folder of path, is one of the kept names
+// this installer gives path's file: its name, the suffix, at most a digit.
+bool IsKeptNameOf(const char* path, const char* found) {
+  char name[MAX_PATH];
+  if (!KeptName(PathFindFileNameA(path), 0, name)) return false;
+  size_t length = std::strlen(name);
+  size_t foundLength = std::strlen(found);
+  if (foundLength != length && !(foundLength == length + 1 && found[length] >= '1' && found[length] <= '9'))
+    return false;
+  char head[MAX_PATH];
+  CopyPath(head, found);
+  head[length] = 0;
+  return lstrcmpiA(head, name) == 0;
+}
+
 }  // namespace
 
 bool KeepPreviousFile(const char* path, char* aside) {
@@ -76,24 +91,40 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
 }
 
 void DropKeptFiles() {
-  for (int i = 0; i < g_extractedCount; ++i) {
-    // One search a file rather than a test of each of its ten names: most
-    // files have none, and every file-system call is a round trip.
+  // The written files come folder by folder; one search of each folder
+  // finds every kept name in it. A search a file would read the folder once
+  // for each of its files, and most folders hold no kept file at all.
+  for (int first = 0; first < g_extractedCount;) {
+    const char* folderEnd = PathFindFileNameA(g_extractedFiles[first]);
+    size_t folderLength = size_t(folderEnd - g_extractedFiles[first]);
+    int end = first + 1;
+    while (end < g_extractedCount && std::strncmp(g_extractedFiles[end], g_extractedFiles[first], folderLength) == 0 &&
+           PathFindFileNameA(g_extractedFiles[end]) == g_extractedFiles[end] + folderLength)
+      ++end;
     char pattern[MAX_PATH];
-    if (!KeptName(g_extractedFiles[i], 0, pattern) || AppendPath(pattern, "*") != S_OK) continue;
+    CopyPath(pattern, g_extractedFiles[first]);
+    pattern[folderLength] = 0;
+    char folder[MAX_PATH];
+    CopyPath(folder, pattern);
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) continue;
-    char names[kKeptNames][MAX_PATH];
-    for (int n = 0; n < kKeptNames; ++n)
-      if (!KeptName(g_extractedFiles[i], n, names[n])) names[n][0] = 0;
-    do {
-      // Only the names this installer gives; the pattern matches more.
-      for (int n = 0; n < kKeptNames; ++n) {
-        if (!names[n][0] || lstrcmpiA(PathFindFileNameA(names[n]), found.cFileName) != 0) continue;
-        if (!DeleteFileA(names[n])) MoveFileExA(names[n], NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    HANDLE search = INVALID_HANDLE_VALUE;
+    if (AppendPath(pattern, "*") == S_OK && AppendPath(pattern, kKeptSuffix) == S_OK &&
+        AppendPath(pattern, "*") == S_OK)
+      search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        // Only the names this installer gives the files it wrote; the
+        // pattern matches more.
+        for (int i = first; i < end; ++i) {
+          if (!IsKeptNameOf(g_extractedFiles[i], found.cFileName)) continue;
+          char kept[MAX_PATH];
+          if (CopyPath(kept, folder) != S_OK || AppendPath(kept, found.cFileName) != S_OK) break;
+          if (!DeleteFileA(kept)) MoveFileExA(kept, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+          break;
+        }
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    first = end;
   }
 }

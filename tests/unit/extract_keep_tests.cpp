@@ -108,13 +108,42 @@ TEST_F(KeepTest, RollbackLeavesEveryFileAsBeforeTheRun) {
 }
 
 TEST_F(KeepTest, SuccessDeletesKeptFilesAlsoThoseOfARunEndedByForce) {
+  // Besides: names that only look like kept names, and a kept name whose
+  // file this run did not write. They are not this run's to delete.
+  const Folder lookalikes = {
+      {"\\mine.txt.vantorel-old", Text("kept of a file the payload lacks")},
+      {"\\old.bin.vantorel-old12", Text("two digits")},
+      {"\\old.bin.vantorel-oldx", Text("not a digit")},
+      {"\\sub\\old.bin.vantorel-old", Text("another folder's")},
+      {"\\new.bin.vantorel-old5", Text("left by a run ended by force")},
+  };
+  Plant(scratch, lookalikes);
   RunWhole();
   DropKeptFiles();
   Folder after = payload.Written();
+  for (const auto& file : lookalikes) after[file.first] = file.second;
   for (const char* kept : {"\\old.bin.vantorel-old", "\\sub\\old2.bin.vantorel-old", "\\left.bin.vantorel-old",
-                           "\\left.bin.vantorel-old1"})
+                           "\\left.bin.vantorel-old1", "\\new.bin.vantorel-old5"})
     after.erase(kept);
   EXPECT_TRUE(FolderHolds(scratch, after));
+}
+
+// A folder that the run makes held nothing before it, so nothing in it is
+// kept; a path the payload names twice there is written twice, and the
+// rollback still leaves nothing of it.
+TEST_F(ExtractTest, FolderMadeByTheRunKeepsNothingAndRollsBackToNothing) {
+  ContainerBuilder builder;
+  builder.AddPattern("twice.bin", "\\made\\", 300, 81);
+  builder.AddPattern("other.bin", "\\made\\", 20, 82);
+  builder.AddPattern("twice.bin", "\\made\\", 200, 83);
+  Bytes container = builder.Build();
+  ASSERT_TRUE(RunExtract(container, builder.Count(), scratch)) << g_errorText;
+  ASSERT_EQ(3, g_extractedCount);
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ("", g_keptFiles[i]) << i;
+  EXPECT_TRUE(FolderHolds(scratch, {{"\\made\\twice.bin", builder.Data(2)}, {"\\made\\other.bin", builder.Data(1)}}));
+  char unrestored[100];
+  EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
+  EXPECT_TRUE(FolderHolds(scratch, {}));
 }
 
 // Cancelled in the middle of the last file: the three before it were
