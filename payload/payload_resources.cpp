@@ -60,17 +60,38 @@ PayloadStatus CheckPayloadResources(Payload* payload) {
 namespace {
 
 // The resources are mapped read-only and never change while the process
-// runs, so they are checked once: the page that goes on to the run checks
-// first, on the interface thread, and the worker, started after it, finds
-// the verdict (thread creation orders the writes before its reads).
+// runs, so they are checked once: on a thread of its own from the start,
+// or by the first caller. The verdict is written before that thread ends,
+// or by the page that goes on to the run before it starts the worker
+// (thread creation orders the writes before its reads).
+HANDLE checkThread;
 bool checked;
 PayloadStatus verdict;
 Payload checkedPayload;
 
+DWORD WINAPI CheckOnItsOwnThread(LPVOID) {
+  verdict = CheckPayloadResources(&checkedPayload);
+  return 0;
+}
+
 }  // namespace
 
+void StartPayloadCheck() {
+  if (checked || checkThread) return;
+  checkThread = CreateThread(NULL, 0, CheckOnItsOwnThread, NULL, CREATE_SUSPENDED, NULL);
+  if (!checkThread) return;
+  // Below the pages, so that on one processor it takes only the time they
+  // leave; a page that needs the verdict waits for it, and then the check
+  // has the processor to itself.
+  SetThreadPriority(checkThread, THREAD_PRIORITY_BELOW_NORMAL);
+  ResumeThread(checkThread);
+}
+
 PayloadStatus LoadPayload(Payload* payload) {
-  if (!checked) {
+  if (checkThread) {
+    // Returns at once once the thread has ended; its writes come before.
+    WaitForSingleObject(checkThread, INFINITE);
+  } else if (!checked) {
     verdict = CheckPayloadResources(&checkedPayload);
     checked = true;
   }

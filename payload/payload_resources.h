@@ -19,8 +19,14 @@ enum PayloadStatus {
   kPayloadDamaged,     // a container fails its check or its checksum, or the checksums are missing
 };
 
+// Starts the check on a thread of its own, so that it runs while the first
+// pages are shown and read; the shipped installer's entry calls it. Without
+// it, the first LoadPayload checks.
+void StartPayloadCheck();
+
 // Fills *payload only when the status is kPayloadReady. The check runs once
-// per process; later calls get its verdict.
+// per process; later calls get its verdict, waiting for it if it is still
+// being made.
 PayloadStatus LoadPayload(Payload* payload);
 
 // The check itself, made afresh on every call (for the benchmark).

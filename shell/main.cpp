@@ -1,6 +1,7 @@
 // Process entry: platform test, the owner window and the one message loop.
 #include <windows.h>
 
+#include "payload/payload_resources.h"
 #include "shell/dll_loading.h"
 #include "shell/owner_window.h"
 #include "shell/state.h"
@@ -34,6 +35,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     MessageBoxA(NULL, "Установщик Vantorel уже запущен. Дождитесь окончания его работы.", kInstallerTitle, MB_OK);
     return 0;
   }
+
+  // The whole payload is read for its checksums (36 MB take some 20 ms,
+  // a large payload seconds); the pages need the verdict only when the user
+  // goes on to the run.
+  StartPayloadCheck();
 
   // A 32-bit process on 64-bit Windows sees x86 from GetSystemInfo; only
   // GetNativeSystemInfo tells the truth, and XP before SP1 lacks it.
