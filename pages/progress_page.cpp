@@ -57,7 +57,7 @@ void AskToCancel(HWND page) {
   runState = kAsking;
   g_pauseRequested = true;
   int answer = MessageBoxA(page, "Вы действительно хотите отменить распаковку?", "Установка Vantorel", MB_YESNO);
-  g_pauseRequested = false;
+  LiftPause();
   if (answer == IDYES) g_cancelRequested = true;
   // The worker may have ended while the question was open; its end was
   // handled underneath.
@@ -129,7 +129,7 @@ void EndRunForSession(HWND page) {
     return;
   }
   g_cancelRequested = true;
-  g_pauseRequested = false;
+  LiftPause();
   SayWhySessionWaits(page);
   MSG msg;
   while (runState != kEnded && GetMessageA(&msg, NULL, 0, 0) > 0) {

@@ -61,7 +61,10 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint
       // The page shows where the run stands while its question is open.
       FlushFrames(frames);
       NoteTestPause();
-      while (g_pauseRequested) Sleep(1000);
+      // Woken as the page lifts the pause; a second is the longest it
+      // waits before it looks again, as it did with a sleep.
+      while (g_pauseRequested)
+        if (WaitForSingleObject(g_pauseLifted, 1000) == WAIT_FAILED) Sleep(1000);
     }
     if (g_cancelRequested) {
       Fail(result, kCancelledText);

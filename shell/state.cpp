@@ -14,8 +14,14 @@ HWND g_progressDlg;
 std::atomic<bool> g_pauseRequested(false);
 std::atomic<bool> g_workerRunning(false);
 std::atomic<bool> g_cancelRequested(false);
+HANDLE g_pauseLifted = CreateEventA(NULL, FALSE, FALSE, NULL);
 bool g_workerSucceeded;
 char g_errorText[kErrorTextBytes];
 char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
 char g_keptFiles[kMaxRecordedFiles][MAX_PATH];
 int g_extractedCount;
+
+void LiftPause() {
+  g_pauseRequested = false;
+  SetEvent(g_pauseLifted);
+}

@@ -42,6 +42,12 @@ extern HWND g_progressDlg;
 // atomics, so that every read goes to memory and is never merged.
 extern std::atomic<bool> g_pauseRequested;
 extern std::atomic<bool> g_cancelRequested;
+// Set whenever the pause is lifted, so that the paused worker goes on at
+// once rather than at its next look a second later. Auto-reset; made with
+// the process, before WinMain.
+extern HANDLE g_pauseLifted;
+// Clears g_pauseRequested and wakes the worker.
+void LiftPause();
 // A run is under way: set by the progress page before it starts the worker,
 // cleared once it has handled the run's end, rollback included. While it is
 // set, a close request that reaches the owner window goes to the progress

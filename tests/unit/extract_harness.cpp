@@ -130,7 +130,7 @@ ExtractRun::~ExtractRun() {
       // A run that a failed test left waiting: let it end before its
       // container and the dialog go away.
       g_cancelRequested = true;
-      g_pauseRequested = false;
+      LiftPause();
       if (!PumpUntilDone(15000)) TerminateThread(thread_, 1);
     }
     CloseHandle(thread_);

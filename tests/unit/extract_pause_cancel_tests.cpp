@@ -90,7 +90,7 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
       EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
     }
 
-    g_pauseRequested = false;
+    LiftPause();
     ASSERT_TRUE(run.PumpUntilDone(30000)) << "the run did not go on after the pause";
     EXPECT_TRUE(run.Result()) << g_errorText;
     EXPECT_STREQ(kUntouchedErrorText, g_errorText);
@@ -180,7 +180,7 @@ TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
   run.PumpFor(1500);
   EXPECT_FALSE(run.Done());
   g_cancelRequested = true;
-  g_pauseRequested = false;
+  LiftPause();
   ASSERT_TRUE(run.PumpUntilDone(30000));
 
   EXPECT_FALSE(run.Result());
