@@ -4,8 +4,10 @@
     report.py SAMPLES.tsv PAYLOADS.tsv [EXTRACTION.txt]
 
 SAMPLES.tsv: payload, program, round, wall ms, peak RSS KB, peak private
-(RssAnon) KB, and for ours the messages sent to the progress page, start to
-the first page in ms and the worker's time in ms ("-" for the others).
+(RssAnon) KB, and for ours the messages sent to the progress page and its
+phases in ms: start to the first page, the mode and folder pages driven
+through, the progress page to "Готово", "Готово" to the end ("-" for the
+others).
 PAYLOADS.tsv: payload, bytes, files, and the installer files' bytes (ours,
 NSIS store, NSIS zlib). The extraction benchmark's output, when given, is
 quoted for its message figures.
@@ -43,9 +45,9 @@ def main():
     samples = {}
     with open(sys.argv[1]) as f:
         for line in f:
-            kind, name, _, wall, rss, anon, messages, first_page, worker = line.rstrip("\n").split("\t")
+            kind, name, _, wall, rss, anon, messages, first_page, pages, worker, finish = line.rstrip("\n").split("\t")
             samples.setdefault(kind, {}).setdefault(name, []).append(
-                (float(wall), int(rss), int(anon), messages, first_page, worker))
+                (float(wall), int(rss), int(anon), messages, first_page, pages, worker, finish))
     payloads = []
     with open(sys.argv[2]) as f:
         for line in f:
@@ -61,6 +63,7 @@ def main():
         runs = min(len(v) for v in programs.values())
         mb = size / 1e6
         walls = {name: median([s[0] for s in values]) / 1000 for name, values in programs.items()}
+        fastest = {name: min(s[0] for s in values) / 1000 for name, values in programs.items()}
         print(f"Payload \"{kind}\": {files} files, {size:,} bytes ({mb:.1f} MB); {runs} runs of each program "
               f"in rotating order, medians (wall: process start to exit)")
         header = (f"  {'program':44} {'file MiB':>9} {'wall s':>8} {'min':>7} {'max':>7} {'s/MB':>8} {'ms/file':>8} "
@@ -87,24 +90,28 @@ def main():
         ours = programs.get("ours", [])
         if ours:
             messages = numbers([s[3] for s in ours])
-            first_page = numbers([s[4] for s in ours])
-            worker = numbers([s[5] for s in ours])
+            phase = [median(numbers([s[i] for s in ours])) / 1000 for i in (4, 5, 6, 7)]
             print(f"  ours: {median(messages):,.0f} messages to the progress page per run (label and bars, "
                   f"counted by the benchmark build; besides them 4 to set the bars' ranges and steps and "
-                  f"ID_WORKER_DONE); start to the first page {median(first_page) / 1000:.2f} s; "
-                  f"progress page to \"Готово\" {median(worker) / 1000:.2f} s")
+                  f"ID_WORKER_DONE)")
+            print(f"  ours, medians of its phases: start to the first page {phase[0]:.3f} s; mode and folder "
+                  f"pages {phase[1]:.3f} s; progress page to \"Готово\" {phase[2]:.3f} s; \"Готово\" to the "
+                  f"end {phase[3]:.3f} s")
             if kind == "large":
                 per_gb = {name: walls[name] / (size / 1e9) for name in walls}
                 print("  seconds per GB: " + ", ".join(f"{SHORT.get(n, n)} {v:.2f}" for n, v in per_gb.items()))
         print()
         for peer, limit in TARGETS.get(kind, []):
             if "ours" in walls and peer in walls:
-                summary.append((kind, SHORT[peer], walls["ours"] / walls[peer], limit))
+                summary.append((kind, SHORT[peer], walls["ours"] / walls[peer],
+                                fastest["ours"] / fastest[peer], limit))
 
     if summary:
-        print("Ours against the others (ratio of medians; the aim in brackets)")
-        for kind, peer, ratio, limit in summary:
-            print(f"  {kind:6} ours / {peer:18} {ratio:6.2f}  (at most {limit})")
+        # The fastest runs beside the medians: on a shared machine a slow run
+        # says more about its neighbours than about the program.
+        print("Ours against the others (ratio of medians, of the fastest runs; the aim in brackets)")
+        for kind, peer, ratio, best, limit in summary:
+            print(f"  {kind:6} ours / {peer:18} {ratio:6.2f} {best:6.2f}  (at most {limit})")
 
     if len(sys.argv) > 3:
         text = open(sys.argv[3], encoding="utf-8").read()

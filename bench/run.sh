@@ -166,7 +166,7 @@ timed() {
 
 run_program() {
   local kind=$1 name=$2
-  messages=- first_page_ms=- worker_ms=-
+  messages=- first_page_ms=- pages_ms=- worker_ms=- finish_ms=-
   case $name in
     ours)
       wine "$driver" drive >"$last/driver.out" 2>&1 &
@@ -181,7 +181,9 @@ run_program() {
       local shown
       shown=$(awk '$1 == "first_page_unix_ms" {print $2}' "$last/driver.out" | tr -d '\r')
       first_page_ms=$(( shown - start_ns / 1000000 ))
+      pages_ms=$(grep -o 'pages=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       worker_ms=$(grep -o 'worker=[0-9.]*' "$last/driver.out" | cut -d= -f2)
+      finish_ms=$(grep -o 'finish=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       ;;
     nsis-off-silent)  timed wine "$bench/nsis/$kind-off.exe" /S '/D=C:\NsisBench\Vantorel' ;;
     nsis-zlib-gui)    timed wine "$bench/nsis/$kind-zlib.exe" '/D=C:\NsisBench\Vantorel' ;;
@@ -228,8 +230,8 @@ if [ "${BENCH_SKIP_INSTALL:-}" != 1 ]; then
           say "bench: unmeasured round, $kind, $name: $wall_ms ms"
         else
           say "bench: run $((round - 1)) of $runs, $kind, $name: $wall_ms ms, RSS $rss_kb KB, private $anon_kb KB"
-          printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" "$name" "$((round - 1))" "$wall_ms" "$rss_kb" \
-            "$anon_kb" "$messages" "$first_page_ms" "$worker_ms" >>"$last/samples.tsv"
+          printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" "$name" "$((round - 1))" "$wall_ms" \
+            "$rss_kb" "$anon_kb" "$messages" "$first_page_ms" "$pages_ms" "$worker_ms" "$finish_ms" >>"$last/samples.tsv"
         fi
       done
     done
