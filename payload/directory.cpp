@@ -33,7 +33,8 @@ void FolderFailureText(const char* folder, DWORD error, char* message) {
   StringCchCatA(message, kFolderFailureBytes, ReasonFor(error));
 }
 
-bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
+bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
+  if (made) *made = false;
   int n = lstrlenA(path);
   while (n > 0 && IsPathSeparator(path[n - 1])) path[--n] = 0;
   // The working copy has the caller's MAX_PATH bytes; a text that is longer
@@ -85,7 +86,10 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared) {
   }
   working[length] = 0;
 
-  if (CreateOne(working, shared)) return true;
+  if (CreateOne(working, shared)) {
+    if (made) *made = true;
+    return true;
+  }
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return true;
   if (owner) {

@@ -11,8 +11,9 @@
 // shared: every folder is made by CreateSharedDirectory, and a path through
 // a reparse point below its start folder (payload/reparse_guard.h) is
 // refused before anything is made (ERROR_REPARSE_ATTRIBUTE_CONFLICT; with an
-// owner, the message names the link).
-bool EnsureDirectoryPath(HWND owner, char* path, bool shared);
+// owner, the message names the link). made, when given, tells whether the
+// last folder of the path was made by this call (it was not there before).
+bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made = NULL);
 
 // The failure message: the folder followed by the reason for error, in a
 // buffer of kFolderFailureBytes (room for the longest path and the longest

@@ -117,8 +117,8 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   // The last entry's folder as joined, and as the folder creation left it.
   char joinedFolder[MAX_PATH] = "";
   char madeFolder[MAX_PATH] = "";
-  // Whether that folder was not there before this call made it: it then
-  // holds only what this run writes, and nothing in it needs keeping.
+  // Whether that folder was made for it: it then holds only what this run
+  // writes, and nothing in it needs keeping.
   bool madeByThisRun = false;
 
   for (uint32_t i = 0; i < count && result; ++i) {
@@ -139,9 +139,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       CopyPath(path, madeFolder);
     } else {
       CopyPath(joinedFolder, path);
-      madeByThisRun = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
-                      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
-      if (!EnsureDirectoryPath(NULL, path, shared)) {
+      if (!EnsureDirectoryPath(NULL, path, shared, &madeByThisRun)) {
         Fail(&result, kFolderFailedText);
         break;
       }

@@ -82,6 +82,7 @@ struct Outcome {
   std::string path;  // the caller's buffer afterwards
   bool tailUntouched;  // nothing written after the text's terminator
   std::vector<SeenBox> boxes;
+  bool made;  // the call made the path's last folder
 };
 
 class EnsureDirectory : public testing::Test {
@@ -129,7 +130,7 @@ class EnsureDirectory : public testing::Test {
 
     BoxWatcher watcher;
     Outcome outcome;
-    outcome.result = EnsureDirectoryPath(withOwner ? owner_ : NULL, buffer, shared);
+    outcome.result = EnsureDirectoryPath(withOwner ? owner_ : NULL, buffer, shared, &outcome.made);
     watcher.Stop();
     outcome.boxes = watcher.boxes();
     outcome.path = buffer;
@@ -201,6 +202,7 @@ TEST_F(EnsureDirectory, NormalisesSeparatorsInTheCallersBuffer) {
       EXPECT_TRUE(outcome.tailUntouched) << "written past the caller's text";
       EXPECT_TRUE(outcome.boxes.empty());
       EXPECT_TRUE(FolderExists(At(c.folder)));
+      EXPECT_TRUE(outcome.made) << "the folder was not there";
     }
   }
 }
@@ -214,6 +216,7 @@ TEST_F(EnsureDirectory, PresentFolderOrFileIsSuccessWithoutMessage) {
     Outcome folder = Ensure(At("{root}\\App"), true, shared);
     EXPECT_TRUE(folder.result);
     EXPECT_TRUE(folder.boxes.empty());
+    EXPECT_FALSE(folder.made) << "the folder was there";
 
     // The name is taken by a file: ERROR_ALREADY_EXISTS counts as success.
     Outcome file = Ensure(At("{root}\\file.txt"), true, shared);
