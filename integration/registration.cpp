@@ -140,20 +140,23 @@ bool DeleteTree(HKEY root, const char* path) {
   return emptied && IsGone(DeleteKeyInView(root, path));
 }
 
-// A text value, terminated here; false when missing, not text or too long.
+// A text value into out (MAX_PATH bytes); false when missing, not text or
+// longer than 259 characters. RegQueryValueEx does not terminate what it
+// reads, and the value may be anything a user or another program stored:
+// it is read with room for one byte more and terminated here.
 bool ReadText(HKEY root, const char* path, const char* name, char* out) {
   out[0] = 0;
   HKEY key;
   if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS) return false;
+  char text[MAX_PATH + 1];
   DWORD type = 0;
-  DWORD bytes = MAX_PATH - 1;
-  LONG status = RegQueryValueExA(key, name, NULL, &type, (BYTE*)out, &bytes);
+  DWORD bytes = MAX_PATH;
+  LONG status = RegQueryValueExA(key, name, NULL, &type, (BYTE*)text, &bytes);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) {
-    out[0] = 0;
-    return false;
-  }
-  out[bytes] = 0;
+  if (status != ERROR_SUCCESS || type != REG_SZ) return false;
+  text[bytes] = 0;
+  if (strnlen(text, bytes) > MAX_PATH - 1) return false;
+  CopyPath(out, text);
   return true;
 }
 
@@ -179,6 +182,10 @@ bool DeleteShortcut(const char* link) {
 
 }  // namespace
 
+bool ReadUninstallText(const char* name, char* out) {
+  return ReadText(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, out);
+}
+
 bool InstallationRegistered() {
   HKEY key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS)
@@ -192,8 +199,8 @@ bool RemoveRegistration(const char* installDir) {
   BuildTexts(installDir, &t);
   char desktopLink[MAX_PATH];
   char programsLink[MAX_PATH];
-  ReadText(HKEY_LOCAL_MACHINE, kUninstallKeyPath, "TableShortcut", desktopLink);
-  ReadText(HKEY_LOCAL_MACHINE, kUninstallKeyPath, "PanelShortcut", programsLink);
+  ReadUninstallText("TableShortcut", desktopLink);
+  ReadUninstallText("PanelShortcut", programsLink);
   bool removed = DeleteShortcut(desktopLink);
   if (!DeleteShortcut(programsLink)) removed = false;
   // Keys that another installation or program has taken over stay theirs.

@@ -17,6 +17,11 @@ void FormatInstallDate(const SYSTEMTIME& date, char* out);
 // The uninstall entry under HKLM: written here, read back by the mode page.
 extern const char kUninstallKeyPath[];
 
+// A text value of the uninstall entry, in the view RegisterInstallation
+// writes, into out (MAX_PATH bytes, always terminated); false when it is
+// missing, not text or longer than 259 characters.
+bool ReadUninstallText(const char* name, char* out);
+
 // The uninstall entry exists, in the view RegisterInstallation writes.
 bool InstallationRegistered();
 

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "integration/registration.h"
 #include "pages/pages.h"
@@ -19,23 +18,11 @@ namespace {
 // still act on the registered installation, not on that default.
 char registeredInstallDir[MAX_PATH];
 
-// Reads "InstallLocation" into g_installDir. RegQueryValueEx does not
-// terminate what it reads, and the value may be anything a user or another
-// program stored, so only a terminated, non-empty text of 259 characters at
-// most counts; anything else is no installation.
+// Reads "InstallLocation" into g_installDir; an empty text is no
+// installation.
 bool ReadInstallLocation() {
-  HKEY key;
-  REGSAM access = KEY_READ | (g_is64BitOs ? KEY_WOW64_64KEY : 0);
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, access, &key) != ERROR_SUCCESS) return false;
-  char text[MAX_PATH + 1];
-  DWORD type = 0;
-  DWORD bytes = MAX_PATH;
-  LONG status = RegQueryValueExA(key, "InstallLocation", NULL, &type, (BYTE*)text, &bytes);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ || bytes == 0) return false;
-  text[bytes] = 0;
-  size_t length = strnlen(text, bytes);
-  if (length == 0 || length > MAX_PATH - 1) return false;
+  char text[MAX_PATH];
+  if (!ReadUninstallText("InstallLocation", text) || !text[0]) return false;
   CopyPath(g_installDir, text);
   CopyPath(registeredInstallDir, text);
   return true;

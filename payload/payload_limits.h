@@ -12,6 +12,12 @@
 // Windows takes a slash for a backslash in every path the installer is given.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The path begins with a drive's root: a letter, a colon, a separator.
+inline bool StartsWithDriveRoot(const char* path) {
+  return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+         IsPathSeparator(path[2]);
+}
+
 // The path buffer: MAX_PATH bytes, the zero included.
 const size_t kPathTextBytes = 260;
 const size_t kMaxPathChars = kPathTextBytes - 1;

@@ -90,41 +90,53 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
   return restored;
 }
 
+namespace {
+
+// The length of path's folder part, its last backslash included.
+size_t FolderPartLength(const char* path) {
+  return size_t(PathFindFileNameA(path) - path);
+}
+
+// Deletes the kept names, in the folder of its first folderLength
+// characters, of the written files first to end - 1.
+void DropKeptFilesOfFolder(int first, int end, size_t folderLength) {
+  char folder[MAX_PATH];
+  CopyPath(folder, g_extractedFiles[first]);
+  folder[folderLength] = 0;
+  char pattern[MAX_PATH];
+  if (CopyPath(pattern, folder) != S_OK || AppendPath(pattern, "*") != S_OK ||
+      AppendPath(pattern, kKeptSuffix) != S_OK || AppendPath(pattern, "*") != S_OK)
+    return;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // Only the names this installer gives the files it wrote; the pattern
+    // matches more.
+    for (int i = first; i < end; ++i) {
+      if (!IsKeptNameOf(g_extractedFiles[i], found.cFileName)) continue;
+      char kept[MAX_PATH];
+      if (CopyPath(kept, folder) == S_OK && AppendPath(kept, found.cFileName) == S_OK && !DeleteFileA(kept))
+        MoveFileExA(kept, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+      break;
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
 void DropKeptFiles() {
   // The written files come folder by folder; one search of each folder
   // finds every kept name in it. A search a file would read the folder once
   // for each of its files, and most folders hold no kept file at all.
   for (int first = 0; first < g_extractedCount;) {
-    const char* folderEnd = PathFindFileNameA(g_extractedFiles[first]);
-    size_t folderLength = size_t(folderEnd - g_extractedFiles[first]);
+    size_t folderLength = FolderPartLength(g_extractedFiles[first]);
     int end = first + 1;
-    while (end < g_extractedCount && std::strncmp(g_extractedFiles[end], g_extractedFiles[first], folderLength) == 0 &&
-           PathFindFileNameA(g_extractedFiles[end]) == g_extractedFiles[end] + folderLength)
+    while (end < g_extractedCount && FolderPartLength(g_extractedFiles[end]) == folderLength &&
+           std::strncmp(g_extractedFiles[end], g_extractedFiles[first], folderLength) == 0)
       ++end;
-    char pattern[MAX_PATH];
-    CopyPath(pattern, g_extractedFiles[first]);
-    pattern[folderLength] = 0;
-    char folder[MAX_PATH];
-    CopyPath(folder, pattern);
-    WIN32_FIND_DATAA found;
-    HANDLE search = INVALID_HANDLE_VALUE;
-    if (AppendPath(pattern, "*") == S_OK && AppendPath(pattern, kKeptSuffix) == S_OK &&
-        AppendPath(pattern, "*") == S_OK)
-      search = FindFirstFileA(pattern, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        // Only the names this installer gives the files it wrote; the
-        // pattern matches more.
-        for (int i = first; i < end; ++i) {
-          if (!IsKeptNameOf(g_extractedFiles[i], found.cFileName)) continue;
-          char kept[MAX_PATH];
-          if (CopyPath(kept, folder) != S_OK || AppendPath(kept, found.cFileName) != S_OK) break;
-          if (!DeleteFileA(kept)) MoveFileExA(kept, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
-          break;
-        }
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
+    DropKeptFilesOfFolder(first, end, folderLength);
     first = end;
   }
 }

@@ -12,30 +12,17 @@ const char kReparsePointText[] =
 
 namespace {
 
-// path begins with folder, as a whole folder: "C:\ProgramData\x" is within
-// "C:\ProgramData", "C:\ProgramDataX" is not.
-bool Within(const char* path, const char* folder) {
-  size_t length = std::strlen(folder);
-  while (length > 0 && IsPathSeparator(folder[length - 1])) --length;
-  if (length == 0 || CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, int(length), folder, int(length)) !=
-                         CSTR_EQUAL)
-    return false;
-  return std::strlen(path) >= length && (path[length] == 0 || IsPathSeparator(path[length]));
-}
-
 bool KnownFolderStart(const char* path, const char* variable, char* start) {
   char folder[MAX_PATH];
   DWORD length = GetEnvironmentVariableA(variable, folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH || !Within(path, folder)) return false;
+  if (length == 0 || length >= MAX_PATH || !PathWithinFolder(path, folder)) return false;
   while (length > 3 && IsPathSeparator(folder[length - 1])) folder[--length] = 0;
   return CopyPath(start, folder) == S_OK;
 }
 
 // "C:\" or "\\server\share\"; the length of that root, or 0.
 size_t VolumeRootLength(const char* path) {
-  if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
-      IsPathSeparator(path[2]))
-    return 3;
+  if (StartsWithDriveRoot(path)) return 3;
   if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return 0;
   size_t at = 2;
   for (int part = 0; part < 2; ++part) {

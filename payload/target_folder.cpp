@@ -93,17 +93,10 @@ bool PartsAreNames(const char* text, char* problem) {
   return true;
 }
 
-bool SameTextPrefix(const char* text, const char* prefix, size_t length) {
-  return std::strlen(text) >= length &&
-         CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, text, int(length), prefix, int(length)) == CSTR_EQUAL;
-}
-
 bool InsideWindowsFolder(const char* folder) {
   char windows[MAX_PATH];
   UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  while (length > 0 && windows[length - 1] == '\\') windows[--length] = 0;
-  return SameTextPrefix(folder, windows, length) && (folder[length] == 0 || folder[length] == '\\');
+  return length > 0 && length < MAX_PATH && PathWithinFolder(folder, windows);
 }
 
 // Finds the first part of the path that exists and is not a folder.
@@ -128,9 +121,7 @@ bool CanonicalTargetFolder(const wchar_t* typed, char* folder, char* problem) {
   // "\\?\C:\X" is C:\X; the ANSI path functions do not take the prefix.
   const char* path = text;
   if (std::strncmp(path, "\\\\?\\", 4) == 0) path += 4;
-  bool absolute = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
-                  IsPathSeparator(path[2]);
-  if (!absolute)
+  if (!StartsWithDriveRoot(path))
     return Refuse(problem, "Укажите полный путь к папке, начиная с буквы диска (например, C:\\Vantorel):\n%s", text);
   if (!PartsAreNames(path, problem)) return false;
   DWORD length = GetFullPathNameA(path, MAX_PATH, folder, NULL);

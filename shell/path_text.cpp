@@ -1,5 +1,9 @@
 #include "shell/path_text.h"
 
+#include <cstring>
+
+#include "payload/payload_limits.h"
+
 namespace {
 
 template <typename Char>
@@ -37,6 +41,15 @@ HRESULT AppendPath(char* destination, const char* source) {
 
 HRESULT AppendPathW(wchar_t* destination, const wchar_t* source) {
   return BoundedAppend(destination, source, kWidePathChars);
+}
+
+bool PathWithinFolder(const char* path, const char* folder) {
+  size_t length = std::strlen(folder);
+  while (length > 0 && IsPathSeparator(folder[length - 1])) --length;
+  if (length == 0 || std::strlen(path) < length ||
+      CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, int(length), folder, int(length)) != CSTR_EQUAL)
+    return false;
+  return path[length] == 0 || IsPathSeparator(path[length]);
 }
 
 bool IsVistaOrLater() {

@@ -19,5 +19,11 @@ HRESULT CopyPath(char* destination, const char* source);
 HRESULT AppendPath(char* destination, const char* source);
 HRESULT AppendPathW(wchar_t* destination, const wchar_t* source);
 
+// path is folder or lies below it, compared as Windows compares names
+// (without regard to case), whole parts only: "C:\ProgramData\x" lies within
+// "C:\ProgramData", "C:\ProgramDataX" does not. Trailing separators of
+// folder do not count; an empty folder contains nothing.
+bool PathWithinFolder(const char* path, const char* folder);
+
 // The system's major version is 6 (Vista) or more.
 bool IsVistaOrLater();
