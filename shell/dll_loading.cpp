@@ -45,22 +45,23 @@ const char* const kPreloadedSystemDlls[] = {
 
 namespace {
 
+// A DLL of the system folder, loaded by its full path; NULL when the system
+// lacks it.
+HMODULE LoadSystemDll(const char* name) {
+  char path[MAX_PATH];
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || AppendPath(path, "\\") != S_OK || AppendPath(path, name) != S_OK)
+    return NULL;
+  // Altered search path: the DLL's own imports are looked for in its
+  // folder, the system folder, instead of the exe's. Loaded for the life of
+  // the process; that is the point.
+  return LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 void PreloadSystemDlls() {
-  char folder[MAX_PATH];
-  UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
   // No error box for a DLL this system does not have.
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  for (int i = 0; kPreloadedSystemDlls[i]; ++i) {
-    char path[MAX_PATH];
-    if (CopyPath(path, folder) != S_OK || AppendPath(path, "\\") != S_OK ||
-        AppendPath(path, kPreloadedSystemDlls[i]) != S_OK)
-      continue;
-    // Altered search path: the DLL's own imports are looked for in its
-    // folder, the system folder, instead of the exe's. Loaded for the life
-    // of the process; that is the point.
-    LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
-  }
+  for (int i = 0; kPreloadedSystemDlls[i]; ++i) LoadSystemDll(kPreloadedSystemDlls[i]);
   SetErrorMode(oldMode);
 }
 
@@ -90,11 +91,7 @@ void RestrictDllSearch(bool allowDefaultDirectories) {
 }
 
 bool RegisterProgressBarClass() {
-  char path[MAX_PATH];
-  UINT length = GetSystemDirectoryA(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  if (AppendPath(path, "\\comctl32.dll") != S_OK) return false;
-  HMODULE comctl = LoadLibraryA(path);
+  HMODULE comctl = LoadSystemDll("comctl32.dll");
   if (!comctl) return false;
   typedef BOOL(WINAPI * InitCommonControlsExFn)(const INITCOMMONCONTROLSEX*);
   InitCommonControlsExFn init = (InitCommonControlsExFn)(void*)GetProcAddress(comctl, "InitCommonControlsEx");

@@ -36,6 +36,10 @@ void Defer(std::function<void()> cleanup);
 // printf into a std::string.
 std::string Format(const char* format, ...);
 
+// A path of the Linux build (CTest's arguments, the paths compiled into the
+// driver) as Wine shows it: the Linux root is Z:, separators backslashes.
+std::string WindowsPath(std::string buildPath);
+
 // Paths of the programs under test, from the command line.
 const std::string& InstallerPath();
 // A program built beside the driver (the marker uninstaller, the canary).

@@ -61,14 +61,6 @@ void Print(const std::string& text) {
   fflush(stdout);
 }
 
-// CTest hands over paths of the Linux build; Wine maps the Linux root to Z:.
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 std::string OwnFolder() {
   char path[MAX_PATH];
   DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
@@ -146,6 +138,13 @@ Outcome RunScenario(const Scenario& scenario) {
 }
 
 }  // namespace
+
+std::string WindowsPath(std::string buildPath) {
+  if (!buildPath.empty() && buildPath[0] == '/') buildPath = "Z:" + buildPath;
+  for (char& c : buildPath)
+    if (c == '/') c = '\\';
+  return buildPath;
+}
 
 std::string Format(const char* format, ...) {
   va_list args;

@@ -36,15 +36,6 @@ const char kCannotKeepText[] =
 const char kFileFailedText[] = "Невозможно создать файл(ы) установки, возможно нет прав";
 const char kWriteFailedText[] = "Невозможно записать файл(ы) установки, возможно нет места на диске";
 
-// The header holds paths of the build machine; Wine shows its root as Z:.
-std::string WindowsPath(const char* buildPath) {
-  std::string path = buildPath;
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 // 20 MB of data after Vantorel.exe.
 std::string LargeInstaller() { return WindowsPath(E2E_LARGE_INSTALLER); }
 // The shipped payload.

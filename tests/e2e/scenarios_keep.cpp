@@ -106,14 +106,6 @@ void WaitButtonText(HWND page, int id, const char* expected) {
   }
 }
 
-// Windows paths of the build machine's files, as the header gives them.
-std::string WindowsPath(const char* path) {
-  std::string result = path;
-  if (!result.empty() && result[0] == '/') result = "Z:" + result;
-  std::replace(result.begin(), result.end(), '/', '\\');
-  return result;
-}
-
 enum Ending { kHeldFile, kCancelled };
 
 struct UnfinishedRun {

@@ -52,15 +52,6 @@ const size_t kMaxPathChars = 259;
 
 // ---------------------------------------------------------------- payloads
 
-// The header holds paths of the build machine; Wine shows its root as Z:.
-std::string WindowsPath(const char* path) {
-  std::string result = path;
-  if (!result.empty() && result[0] == '/') result = "Z:" + result;
-  for (char& c : result)
-    if (c == '/') c = '\\';
-  return result;
-}
-
 // An installer and the two folders that its payload was packed from.
 struct Payload {
   const char* what;

@@ -72,11 +72,7 @@ const std::vector<ListedFile>& InstalledFiles() {
   if (!files.empty()) return files;
   std::string path = OptionalEnvironment("VANTOREL_E2E_FILE_LIST");
   if (path.empty()) Fail("VANTOREL_E2E_FILE_LIST does not name the build's list of installed files");
-  // CTest passes a path of the Linux build; Wine reaches it through Z:.
-  if (path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  std::string text = ReadWholeFile(path);
+  std::string text = ReadWholeFile(WindowsPath(path));
   size_t lineNumber = 0;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
