@@ -1,5 +1,5 @@
-// Extraction benchmark: the installer's own progress page (dialog 107 with
-// ProgressDlgProc), its worker (InstallWorker) and ExtractContainer write
+// Extraction benchmark: the installer's own progress page (IDD_PROGRESS_PAGE
+// with ProgressDlgProc), its worker (InstallWorker) and ExtractContainer write
 // the payload carried in this program's resources, which are the
 // installer's (resources/installer.rc is compiled in). Printed beside it:
 // the same bytes written with one WriteFile per file, and what the page's
@@ -34,6 +34,7 @@
 #include "pages/pages.h"
 #include "payload/container_format.h"
 #include "payload/worker.h"
+#include "resources/resource_ids.h"
 #include "shell/dll_loading.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
@@ -73,9 +74,9 @@ struct Tally {
 };
 
 struct PageTallies {
-  Tally text1025;  // WM_SETTEXT: the file's path
-  Tally pos1027;   // PBM_SETPOS: progress within the file
-  Tally pos1021;   // PBM_SETPOS: files finished
+  Tally pathText;     // WM_SETTEXT: the file's path
+  Tally fileBarPos;   // PBM_SETPOS: progress within the file
+  Tally filesBarPos;  // PBM_SETPOS: files finished
   Tally setup;     // PBM_SETRANGE, PBM_SETSTEP of both bars
   // WM_PAINT of the bars and the label, never sent by the worker: within the
   // handling of one of its messages (a bar repaints itself inside
@@ -83,8 +84,8 @@ struct PageTallies {
   Tally paintsWithin;
   Tally paintsBetween;
 
-  long Messages() const { return text1025.count + pos1027.count + pos1021.count + setup.count; }
-  LONGLONG MessageTicks() const { return text1025.ticks + pos1027.ticks + pos1021.ticks + setup.ticks; }
+  long Messages() const { return pathText.count + fileBarPos.count + filesBarPos.count + setup.count; }
+  LONGLONG MessageTicks() const { return pathText.ticks + fileBarPos.ticks + filesBarPos.ticks + setup.ticks; }
 };
 
 PageTallies g_tallies;
@@ -96,12 +97,13 @@ struct Watched {
   WNDPROC original;
 };
 
-Watched g_watched[3] = {{1025, NULL, NULL}, {1027, NULL, NULL}, {1021, NULL, NULL}};
+Watched g_watched[3] = {
+    {IDC_PROGRESS_FILE_PATH, NULL, NULL}, {IDC_PROGRESS_FILE_BAR, NULL, NULL}, {IDC_PROGRESS_FILES_BAR, NULL, NULL}};
 
 Tally* Classify(int id, UINT message) {
   if (message == WM_PAINT) return g_handling ? &g_tallies.paintsWithin : &g_tallies.paintsBetween;
-  if (id == 1025) return message == WM_SETTEXT ? &g_tallies.text1025 : NULL;
-  if (message == PBM_SETPOS) return id == 1027 ? &g_tallies.pos1027 : &g_tallies.pos1021;
+  if (id == IDC_PROGRESS_FILE_PATH) return message == WM_SETTEXT ? &g_tallies.pathText : NULL;
+  if (message == PBM_SETPOS) return id == IDC_PROGRESS_FILE_BAR ? &g_tallies.fileBarPos : &g_tallies.filesBarPos;
   if (message == PBM_SETRANGE || message == PBM_SETSTEP) return &g_tallies.setup;
   return NULL;
 }
@@ -169,7 +171,7 @@ INT_PTR CALLBACK BenchDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
 
 HWND OpenPage(PageUse use) {
   g_pageUse = use;
-  HWND page = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(107), NULL, BenchDlgProc, 0);
+  HWND page = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_PROGRESS_PAGE), NULL, BenchDlgProc, 0);
   if (!page) {
     fprintf(stderr, "vbench_extract: cannot create the progress page (error %lu)\n", GetLastError());
     exit(1);
@@ -357,9 +359,9 @@ HWND g_calibrationPage;
 double g_calibrationUs[2];
 
 DWORD WINAPI CrossThreadSends(LPVOID) {
-  HWND bar = GetDlgItem(g_calibrationPage, 1027);
+  HWND bar = GetDlgItem(g_calibrationPage, IDC_PROGRESS_FILE_BAR);
   LONGLONG start = Now();
-  for (int i = 0; i < kRoundTrips; ++i) SendDlgItemMessageA(g_calibrationPage, 1027, PBM_GETPOS, 0, 0);
+  for (int i = 0; i < kRoundTrips; ++i) SendDlgItemMessageA(g_calibrationPage, IDC_PROGRESS_FILE_BAR, PBM_GETPOS, 0, 0);
   g_calibrationUs[0] = Ms(Now() - start) * 1000 / kRoundTrips;
   start = Now();
   for (int i = 0; i < kRoundTrips; ++i) SendMessageA(bar, PBM_GETPOS, 0, 0);
@@ -375,7 +377,7 @@ RoundTrips MeasureRoundTrips() {
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   LONGLONG start = Now();
-  for (int i = 0; i < kRoundTrips; ++i) SendDlgItemMessageA(g_calibrationPage, 1027, PBM_GETPOS, 0, 0);
+  for (int i = 0; i < kRoundTrips; ++i) SendDlgItemMessageA(g_calibrationPage, IDC_PROGRESS_FILE_BAR, PBM_GETPOS, 0, 0);
   RoundTrips result = {g_calibrationUs[0], g_calibrationUs[1], Ms(Now() - start) * 1000 / kRoundTrips};
   DestroyWindow(g_calibrationPage);
   return result;
@@ -440,8 +442,8 @@ int main(int argc, char** argv) {
   g_mode = kModeRepair;  // both containers and workpath; no shortcuts, no registry
 
   Payload payload;
-  payload.program = Container(109);
-  payload.work = Container(110);
+  payload.program = Container(kPayloadProgramResource);
+  payload.work = Container(kPayloadWorkResource);
   payload.bytes = ContainerBytes(payload.program) + ContainerBytes(payload.work);
   payload.files = PayloadCount(payload.program) + PayloadCount(payload.work);
   Touch(payload.program);
@@ -496,8 +498,10 @@ int main(int argc, char** argv) {
          page.median - inl.median);
 
   printf("Messages sent to the page per run: %s\n", Grouped(messages).c_str());
-  printf("  the first page run: WM_SETTEXT to 1025: %ld   PBM_SETPOS to 1027: %ld   PBM_SETPOS to 1021: %ld   set-up of the bars: %ld\n",
-         t.text1025.count, t.pos1027.count, t.pos1021.count, t.setup.count);
+  printf(
+      "  the first page run: WM_SETTEXT to IDC_PROGRESS_FILE_PATH: %ld   PBM_SETPOS to IDC_PROGRESS_FILE_BAR: %ld"
+      "   PBM_SETPOS to IDC_PROGRESS_FILES_BAR: %ld   set-up of the bars: %ld\n",
+      t.pathText.count, t.fileBarPos.count, t.filesBarPos.count, t.setup.count);
   for (int w = 0; w < 2; ++w) {
     std::vector<double> answer, paint, paints, between, betweenCount;
     for (const Sample& s : samples[w]) {
@@ -515,7 +519,7 @@ int main(int argc, char** argv) {
            SpreadOf(paint).median, SpreadOf(paints).median, SpreadOf(between).median,
            SpreadOf(betweenCount).median);
   }
-  printf("One message's round trip, alone (%d sends of PBM_GETPOS to bar 1027):\n", kRoundTrips);
+  printf("One message's round trip, alone (%d sends of PBM_GETPOS to IDC_PROGRESS_FILE_BAR):\n", kRoundTrips);
   printf("  SendDlgItemMessageA from the worker thread %7.1f us\n", trips.dlgItemCross);
   printf("  SendMessageA to the bar from the worker    %7.1f us\n", trips.directCross);
   printf("  SendDlgItemMessageA on the page's thread   %7.1f us\n", trips.dlgItemSame);

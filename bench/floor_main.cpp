@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "bench/floor_write.h"
+#include "payload/container_format.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ const void* Container(int id) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (__argc != 3) return 2;
-  const void* program = Container(109);
-  const void* work = Container(110);
+  const void* program = Container(kPayloadProgramResource);
+  const void* work = Container(kPayloadWorkResource);
   if (!program || !work) return 3;
   uint64_t bytes = 0;
   if (!WriteContainerWhole(program, __argv[1], &bytes)) return 1;

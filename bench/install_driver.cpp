@@ -5,10 +5,13 @@
 // this program only works the pages, as a user would.
 //
 //   vbench_driver drive      waits for an installer's mode page, then:
-//                            "Далее >" (1032), "Далее >" (1030), waits for
-//                            "Готово" on 1028, unticks 1022, presses 1028 and
-//                            waits for the installer's end. Prints the phases
-//                            and when the mode page was first seen.
+//                            "Далее >" (IDC_MODE_NEXT), "Далее >"
+//                            (IDC_FOLDER_NEXT), waits for "Готово" on
+//                            IDC_PROGRESS_BUTTON, unticks
+//                            IDC_PROGRESS_START_APP, presses
+//                            IDC_PROGRESS_BUTTON and waits for the
+//                            installer's end. Prints the phases and when the
+//                            mode page was first seen.
 //   vbench_driver clean      deletes the uninstall entry (64-bit view), the
 //                            file-type keys and both shortcuts
 //   vbench_driver hold       keeps the prefix's server and desktop alive
@@ -25,6 +28,7 @@
 
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -100,19 +104,19 @@ std::string ButtonText(HWND button) {
 int Drive() {
   printf("waiting\n");
   fflush(stdout);
-  HWND mode = WaitPage(0, 1032, 2);
+  HWND mode = WaitPage(0, IDC_MODE_NEXT, 2);
   double seen = NowMs();
   double shownUnixMs = UnixMs();
   DWORD processId = 0;
   GetWindowThreadProcessId(mode, &processId);
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
   if (!process) Fail("cannot open the installer's process");
-  Press(mode, 1032);
-  HWND folder = WaitPage(processId, 1030, 2);
-  Press(folder, 1030);
-  HWND progress = WaitPage(processId, 1028, 2);
+  Press(mode, IDC_MODE_NEXT);
+  HWND folder = WaitPage(processId, IDC_FOLDER_NEXT, 2);
+  Press(folder, IDC_FOLDER_NEXT);
+  HWND progress = WaitPage(processId, IDC_PROGRESS_BUTTON, 2);
   double working = NowMs();
-  HWND button = GetDlgItem(progress, 1028);
+  HWND button = GetDlgItem(progress, IDC_PROGRESS_BUTTON);
   // The caption is read from the server's copy of the window text, so this
   // poll never waits for the installer's interface thread.
   for (;;) {
@@ -123,13 +127,13 @@ int Drive() {
     Sleep(5);
   }
   double done = NowMs();
-  Press(progress, 1022);  // no application start after the run
-  HWND launch = GetDlgItem(progress, 1022);
+  Press(progress, IDC_PROGRESS_START_APP);  // no application start after the run
+  HWND launch = GetDlgItem(progress, IDC_PROGRESS_START_APP);
   while (SendMessageA(launch, BM_GETCHECK, 0, 0) != BST_UNCHECKED) {
     if (NowMs() - done > kTimeoutMs) Fail("the launch box stayed ticked");
     Sleep(1);
   }
-  Press(progress, 1028);
+  Press(progress, IDC_PROGRESS_BUTTON);
   if (WaitForSingleObject(process, kTimeoutMs) != WAIT_OBJECT_0) Fail("the installer did not end");
   double ended = NowMs();
   CloseHandle(process);

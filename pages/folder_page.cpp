@@ -8,6 +8,7 @@
 #include "payload/folder_room.h"
 #include "payload/target_folder.h"
 #include "payload/workpath.h"
+#include "resources/resource_ids.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
 
@@ -36,14 +37,14 @@ void InitPage(HWND page) {
     size_t storedBytes;
     char text[MAX_PATH];
     if (ReadWorkpathText(g_installDir, text, &storedBytes)) CopyPath(g_workDir, text);
-    EnableWindow(GetDlgItem(page, 1015), FALSE);
-    EnableWindow(GetDlgItem(page, 1014), FALSE);
+    EnableWindow(GetDlgItem(page, IDC_FOLDER_INSTALL_EDIT), FALSE);
+    EnableWindow(GetDlgItem(page, IDC_FOLDER_INSTALL_BROWSE), FALSE);
   }
   if (g_mode.install) {
-    SendDlgItemMessageA(page, 1019, BM_SETCHECK, BST_CHECKED, 0);
-    SendDlgItemMessageA(page, 1020, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(page, IDC_FOLDER_DESKTOP_LINK, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(page, IDC_FOLDER_PROGRAMS_LINK, BM_SETCHECK, BST_CHECKED, 0);
     DefaultFolder(g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
-    SetDlgItemTextA(page, 1015, g_installDir);
+    SetDlgItemTextA(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
   }
   if (g_workDir[0] == 0) {
     if (IsVistaOrLater())
@@ -55,8 +56,8 @@ void InitPage(HWND page) {
     ResolveWorkpathText(g_installDir, g_workDir, folder);
     CopyPath(g_workDir, folder);
   }
-  SetDlgItemTextA(page, 1015, g_installDir);
-  SetDlgItemTextA(page, 1023, g_workDir);
+  SetDlgItemTextA(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
+  SetDlgItemTextA(page, IDC_FOLDER_WORK_EDIT, g_workDir);
 }
 
 void Browse(HWND page, bool installFolder) {
@@ -80,8 +81,8 @@ void Browse(HWND page, bool installFolder) {
     char folder[MAX_PATH];
     if (SHGetPathFromIDListA(item, folder)) {
       AppendPath(folder, kFolderSuffix);
-      if (installFolder) SetDlgItemTextA(page, 1015, folder);
-      SetDlgItemTextA(page, 1023, folder);
+      if (installFolder) SetDlgItemTextA(page, IDC_FOLDER_INSTALL_EDIT, folder);
+      SetDlgItemTextA(page, IDC_FOLDER_WORK_EDIT, folder);
     }
     allocator->Free(item);
   }
@@ -103,7 +104,8 @@ bool TakeTypedFolder(HWND page, int edit, char* folder, char* problem) {
 void GoOn(HWND page) {
   // Every refusal comes before anything is created.
   char problem[kFolderProblemBytes > kRoomProblemBytes ? kFolderProblemBytes : kRoomProblemBytes];
-  if (!TakeTypedFolder(page, 1015, g_installDir, problem) || !TakeTypedFolder(page, 1023, g_workDir, problem) ||
+  if (!TakeTypedFolder(page, IDC_FOLDER_INSTALL_EDIT, g_installDir, problem) ||
+      !TakeTypedFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir, problem) ||
       !TargetFoldersFit(g_installDir, g_workDir, g_mode.install, problem) ||
       !TargetSpaceSuffices(g_installDir, g_workDir, problem)) {
     MessageBoxA(page, problem, kErrorCaption, MB_OK);
@@ -112,9 +114,9 @@ void GoOn(HWND page) {
   if (!EnsureDirectoryPath(page, g_installDir, false)) return;
   if (!EnsureDirectoryPath(page, g_workDir, true)) return;
   g_wndPos.SavePlacement(page);
-  g_wantDesktopLink = SendDlgItemMessageA(page, 1019, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  g_wantProgramsLink = SendDlgItemMessageA(page, 1020, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  OpenNextPage(page, 107, ProgressDlgProc);
+  g_wantDesktopLink = SendDlgItemMessageA(page, IDC_FOLDER_DESKTOP_LINK, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  g_wantProgramsLink = SendDlgItemMessageA(page, IDC_FOLDER_PROGRAMS_LINK, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  OpenNextPage(page, IDD_PROGRESS_PAGE, ProgressDlgProc);
 }
 
 void GoBack(HWND page) {
@@ -140,19 +142,19 @@ INT_PTR CALLBACK FolderDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case 1014:
+        case IDC_FOLDER_INSTALL_BROWSE:
           Browse(page, true);
           return FALSE;
-        case 1022:
+        case IDC_FOLDER_WORK_BROWSE:
           Browse(page, false);
           return FALSE;
-        case 1030:
+        case IDC_FOLDER_NEXT:
           GoOn(page);
           return TRUE;
-        case 3:
+        case IDC_FOLDER_BACK:
           GoBack(page);
           return FALSE;
-        case 1029:
+        case IDC_FOLDER_CANCEL:
           SendMessageA(page, WM_CLOSE, 0, 0);
           return FALSE;
       }

@@ -8,6 +8,7 @@
 #include "integration/registration.h"
 #include "pages/pages.h"
 #include "payload/folder_room.h"
+#include "resources/resource_ids.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
 
@@ -70,7 +71,7 @@ void OpenFolderPage(HWND page) {
     g_workDir[0] = 0;
   }
   g_wndPos.SavePlacement(page);
-  OpenNextPage(page, 106, FolderDlgProc);
+  OpenNextPage(page, IDD_FOLDER_PAGE, FolderDlgProc);
 }
 
 void RunWithoutInstalling(HWND page) {
@@ -96,7 +97,7 @@ void RunWithoutInstalling(HWND page) {
     MessageBoxA(page, problem, kErrorCaption, MB_OK);
     return;
   }
-  OpenNextPage(page, 107, ProgressDlgProc);
+  OpenNextPage(page, IDD_PROGRESS_PAGE, ProgressDlgProc);
 }
 
 }  // namespace
@@ -107,32 +108,32 @@ INT_PTR CALLBACK ModeDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
       g_wndPos.RestorePlacement(page);
       if (!ReadInstallLocation()) {
         g_installDir[0] = 0;
-        EnableWindow(GetDlgItem(page, 1005), FALSE);
-        EnableWindow(GetDlgItem(page, 1007), FALSE);
+        EnableWindow(GetDlgItem(page, IDC_MODE_REPAIR), FALSE);
+        EnableWindow(GetDlgItem(page, IDC_MODE_REMOVE), FALSE);
       }
-      SendDlgItemMessageA(page, 1003, BM_SETCHECK, BST_CHECKED, 0);
+      SendDlgItemMessageA(page, IDC_MODE_INSTALL, BM_SETCHECK, BST_CHECKED, 0);
       return TRUE;
     case WM_CLOSE:
       ForwardClose(page);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case 1003:
+        case IDC_MODE_INSTALL:
           g_mode = kModeInstall;
           return TRUE;
-        case 1004:
+        case IDC_MODE_RUN:
           g_mode = kModeRunOnly;
           return TRUE;
-        case 1005:
+        case IDC_MODE_REPAIR:
           g_mode = kModeRepair;
           return TRUE;
-        case 1007:
+        case IDC_MODE_REMOVE:
           g_mode = kModeUninstall;
           return TRUE;
-        case 1031:
+        case IDC_MODE_CANCEL:
           SendMessageA(page, WM_CLOSE, 0, 0);
           return TRUE;
-        case 1032:
+        case IDC_MODE_NEXT:
           if (g_mode.uninstall) StartUninstaller(page);
           if (g_mode.install || g_mode.repair) OpenFolderPage(page);
           if (g_mode.runOnly) RunWithoutInstalling(page);

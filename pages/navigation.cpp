@@ -1,6 +1,7 @@
 #include "pages/pages.h"
 #include "pages/wizard.h"
 
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 
 const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
@@ -17,7 +18,7 @@ bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
 }
 
 bool OpenFirstPage(HWND ownerWindow) {
-  HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(102), ownerWindow, ModeDlgProc, 0);
+  HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MODE_PAGE), ownerWindow, ModeDlgProc, 0);
   if (!page) {
     MessageBoxA(NULL, kPageOpenFailedText, kErrorCaption, MB_OK);
     return false;

@@ -8,20 +8,21 @@
 #include "pages/pages.h"
 #include "payload/previous_files.h"
 #include "payload/worker.h"
+#include "resources/resource_ids.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
 
 namespace {
 
-// The page's own knowledge of the run, which button 1028 and a close
-// request are keyed to. The worker's running flag alone would leave two
+// The page's own knowledge of the run, which IDC_PROGRESS_BUTTON and a
+// close request are keyed to. The worker's running flag alone would leave two
 // gaps: a press before the new thread has set it, and one after the thread
 // cleared it but before the completion (and its rollback) was handled.
 // Either would have ended the process with files half written and nothing
 // rolled back.
 enum RunState {
-  kWorking,    // the worker runs; 1028 and a close ask the cancel question
+  kWorking,    // the worker runs; the button and a close ask the cancel question
   kAsking,     // the question is open; another close changes nothing
   kReporting,  // the worker has ended; its error box is open
   kEnded,      // the end is handled, rollback included; a close ends the installer
@@ -45,7 +46,7 @@ void StartWorker(HWND page) {
   if (!thread) {
     EndRun(kEnded);
     MessageBoxA(page, "Невозможно создать рабочий поток", kErrorCaption, MB_OK);
-    SetDlgItemTextA(page, 1028, "Закрыть");
+    SetDlgItemTextA(page, IDC_PROGRESS_BUTTON, "Закрыть");
     return;
   }
   // The page never waits for the thread; it learns of its end only by
@@ -65,7 +66,7 @@ void AskToCancel(HWND page) {
 }
 
 void Finish(HWND page) {
-  if (g_workerSucceeded && SendDlgItemMessageA(page, 1022, BM_GETCHECK, 0, 0) == BST_CHECKED)
+  if (g_workerSucceeded && SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_GETCHECK, 0, 0) == BST_CHECKED)
     StartProgram(page, g_installDir, "\\Vantorel.exe", "Не удалось запустить Vantorel.exe");
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
@@ -92,15 +93,15 @@ void WorkerDone(HWND page) {
     EndRun(kEnded);
     if (sessionEnding) return;
     if (g_mode.runOnly)
-      SendMessageA(page, WM_COMMAND, 1028, 0);
+      SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
     else
-      SetDlgItemTextA(page, 1028, "Готово");
+      SetDlgItemTextA(page, IDC_PROGRESS_BUTTON, "Готово");
     return;
   }
   runState = kReporting;
   if (!g_cancelRequested) {
     MessageBoxA(page, g_errorText, kErrorCaption, MB_OK);
-    SetDlgItemTextA(page, 1028, "Закрыть");
+    SetDlgItemTextA(page, IDC_PROGRESS_BUTTON, "Закрыть");
   }
   RollBack(page);
   EndRun(kEnded);
@@ -149,8 +150,8 @@ void InitPage(HWND page) {
   rolledBack = false;
   g_wndPos.RestorePlacement(page);
   g_progressDlg = page;
-  if (g_mode.runOnly) EnableWindow(GetDlgItem(page, 1022), FALSE);
-  SendDlgItemMessageA(page, 1022, BM_SETCHECK, BST_CHECKED, 0);
+  if (g_mode.runOnly) EnableWindow(GetDlgItem(page, IDC_PROGRESS_START_APP), FALSE);
+  SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_SETCHECK, BST_CHECKED, 0);
   SendMessageA(page, WM_COMMAND, ID_START_WORKER, 0);
 }
 
@@ -182,7 +183,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM)
         case ID_WORKER_DONE:
           WorkerDone(page);
           return TRUE;
-        case 1028:
+        case IDC_PROGRESS_BUTTON:
           if (runState == kWorking)
             AskToCancel(page);
           else if (runState == kEnded)

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "resources/resource_ids.h"
+
 const uint32_t kPayloadTextBytes = 260;  // a text field holds 259 characters
 const uint32_t kPayloadCountBytes = 4;
 
@@ -60,10 +62,10 @@ inline const char* PayloadFileName(const PayloadEntry& entry) {
   return name;
 }
 
-// Resource 111, beside the two containers, which keep their layout: the
-// CRC-32 (payload/crc32.h) of container 109 and then of container 110, two
-// little-endian 32-bit numbers, 8 bytes in all.
-const int kPayloadProgramResource = 109;
-const int kPayloadWorkResource = 110;
-const int kPayloadSumsResource = 111;
+// The sums resource, beside the two containers, which keep their layout:
+// the CRC-32 (payload/crc32.h) of the program's container and then of the
+// work data's, two little-endian 32-bit numbers, 8 bytes in all.
+const int kPayloadProgramResource = IDR_PAYLOAD_PROGRAM;
+const int kPayloadWorkResource = IDR_PAYLOAD_WORK;
+const int kPayloadSumsResource = IDR_PAYLOAD_SUMS;
 const uint32_t kPayloadSumsBytes = 8;

@@ -83,7 +83,7 @@ bool VolumeSuffices(const Volume& volume, char* problem) {
 
 size_t MaxInstallFolderChars(bool registry) {
   // "\workpath" and "\Vantorel.exe" are joined to the install folder too.
-  size_t tail = LongestTailOf(109);
+  size_t tail = LongestTailOf(kPayloadProgramResource);
   if (tail < std::strlen("\\Vantorel.exe")) tail = std::strlen("\\Vantorel.exe");
   size_t limit = MaxTargetForTail(tail);
   if (registry && limit > kMaxInstallDirForRegistry) limit = kMaxInstallDirForRegistry;
@@ -91,7 +91,7 @@ size_t MaxInstallFolderChars(bool registry) {
 }
 
 size_t MaxWorkFolderChars() {
-  return MaxTargetForTail(LongestTailOf(110));
+  return MaxTargetForTail(LongestTailOf(kPayloadWorkResource));
 }
 
 bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem) {
@@ -111,8 +111,8 @@ bool TargetSpaceSuffices(const char* installDir, const char* workDir, char* prob
   // A volume that cannot be asked is left to the extraction, which reports
   // a full disk by itself.
   if (!FindVolume(installDir, &install) || !FindVolume(workDir, &work)) return true;
-  install.neededBytes = BytesOf(109);
-  work.neededBytes = BytesOf(110);
+  install.neededBytes = BytesOf(kPayloadProgramResource);
+  work.neededBytes = BytesOf(kPayloadWorkResource);
   if (lstrcmpiA(install.root, work.root) == 0) {
     install.neededBytes += work.neededBytes;
     return VolumeSuffices(install, problem);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #endif
 
+#include "resources/resource_ids.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
 
@@ -80,9 +81,9 @@ void TickFrames(ProgressFrames* frames) {
 
 void FlushFrames(ProgressFrames* frames) {
   if (frames->file != frames->labelFile) {
-    Send(1025, WM_SETTEXT, 0, (LPARAM)frames->label);
+    Send(IDC_PROGRESS_FILE_PATH, WM_SETTEXT, 0, (LPARAM)frames->label);
     frames->labelFile = frames->file;
   }
-  SendBar(1027, &frames->filePosition);
-  SendBar(1021, &frames->filesDone);
+  SendBar(IDC_PROGRESS_FILE_BAR, &frames->filePosition);
+  SendBar(IDC_PROGRESS_FILES_BAR, &frames->filesDone);
 }

@@ -22,9 +22,10 @@ const DWORD kFrameMs = 33;
 typedef DWORD (*FrameClock)();
 extern FrameClock g_frameClock;
 
-// What the page should show, label 1025 (the file being written), bar 1027
-// (the position in it) and bar 1021 (the files finished in the run), and
-// what it was last sent. One per extraction call, on the worker's stack.
+// What the page should show, IDC_PROGRESS_FILE_PATH (the file being
+// written), IDC_PROGRESS_FILE_BAR (the position in it) and
+// IDC_PROGRESS_FILES_BAR (the files finished in the run), and what it was
+// last sent. One per extraction call, on the worker's stack.
 struct FrameBar {
   uint32_t value;
   bool set;    // a value was given

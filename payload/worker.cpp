@@ -10,6 +10,7 @@
 #include "payload/previous_files.h"
 #include "payload/reparse_guard.h"
 #include "payload/workpath.h"
+#include "resources/resource_ids.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
@@ -64,10 +65,10 @@ bool Extract() {
   uint32_t workCount = payload.workCount;
   // The bar's range is 16-bit, and the record of written files has 1000
   // places; ExtractContainer refuses whatever would not fit the record.
-  SendDlgItemMessageA(g_progressDlg, 1021, PBM_SETRANGE, 0, MAKELPARAM(0, programCount + workCount));
-  SendDlgItemMessageA(g_progressDlg, 1021, PBM_SETSTEP, 1, 0);
-  SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
-  SendDlgItemMessageA(g_progressDlg, 1027, PBM_SETSTEP, 1, 0);
+  SendDlgItemMessageA(g_progressDlg, IDC_PROGRESS_FILES_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, programCount + workCount));
+  SendDlgItemMessageA(g_progressDlg, IDC_PROGRESS_FILES_BAR, PBM_SETSTEP, 1, 0);
+  SendDlgItemMessageA(g_progressDlg, IDC_PROGRESS_FILE_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+  SendDlgItemMessageA(g_progressDlg, IDC_PROGRESS_FILE_BAR, PBM_SETSTEP, 1, 0);
   if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
   if (!GuardedFoldersFree(payload.program, programCount, payload.work, workCount)) return false;
   if (!ExtractContainer(payload.program, programCount, g_installDir, 0, false)) return false;

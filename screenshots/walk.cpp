@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "resources/resource_ids.h"
+
 namespace {
 
 std::string g_installer;
@@ -69,48 +71,48 @@ int main(int argc, char** argv) {
 
   // A machine without an earlier installation: Install from start to end.
   Start();
-  HWND mode = Page(1032);
+  HWND mode = Page(IDC_MODE_NEXT);
   Picture("mode-page");
-  Press(mode, 1032);
-  HWND folders = Page(1030);
+  Press(mode, IDC_MODE_NEXT);
+  HWND folders = Page(IDC_FOLDER_NEXT);
   Picture("folder-page-install");
   // A folder that cannot be made: a drive that does not exist.
-  SetDlgItemTextA(folders, 1015, "Q:\\Программы\\Orvelstane\\Vantorel");
-  Press(folders, 1030);
+  SetDlgItemTextA(folders, IDC_FOLDER_INSTALL_EDIT, "Q:\\Программы\\Orvelstane\\Vantorel");
+  Press(folders, IDC_FOLDER_NEXT);
   HWND box = Box();
   Picture("error-folder");
   Press(box, IDOK);
   Sleep(300);
-  SetDlgItemTextA(folders, 1015, "C:\\Program Files\\Orvelstane\\Vantorel");
-  Press(folders, 1030);
+  SetDlgItemTextA(folders, IDC_FOLDER_INSTALL_EDIT, "C:\\Program Files\\Orvelstane\\Vantorel");
+  Press(folders, IDC_FOLDER_NEXT);
   // Asking to cancel pauses the run, so the page stands still mid-way.
-  HWND progress = Page(1028);
-  Press(progress, 1028);
+  HWND progress = Page(IDC_PROGRESS_BUTTON);
+  Press(progress, IDC_PROGRESS_BUTTON);
   box = Box();
   Picture("progress-cancel-question");
   Press(box, IDNO);
   for (int tries = 0; tries < 300; ++tries) {
     char caption[64] = "";
-    GetDlgItemTextA(progress, 1028, caption, sizeof(caption));
+    GetDlgItemTextA(progress, IDC_PROGRESS_BUTTON, caption, sizeof(caption));
     if (std::string(caption) == "Готово") break;
     Sleep(100);
   }
   Picture("progress-done");
-  SendDlgItemMessageA(progress, 1022, BM_SETCHECK, BST_UNCHECKED, 0);
-  Press(progress, 1028);
+  SendDlgItemMessageA(progress, IDC_PROGRESS_START_APP, BM_SETCHECK, BST_UNCHECKED, 0);
+  Press(progress, IDC_PROGRESS_BUTTON);
   WaitEnd();
 
   // Started again: the installation is found, Repair and Remove are offered.
   Start();
-  mode = Page(1032);
-  SendDlgItemMessageA(mode, 1003, BM_SETCHECK, BST_UNCHECKED, 0);
-  SendDlgItemMessageA(mode, 1005, BM_SETCHECK, BST_CHECKED, 0);
-  Press(mode, 1005);
+  mode = Page(IDC_MODE_NEXT);
+  SendDlgItemMessageA(mode, IDC_MODE_INSTALL, BM_SETCHECK, BST_UNCHECKED, 0);
+  SendDlgItemMessageA(mode, IDC_MODE_REPAIR, BM_SETCHECK, BST_CHECKED, 0);
+  Press(mode, IDC_MODE_REPAIR);
   Picture("mode-page-installed");
-  Press(mode, 1032);
-  folders = Page(1030);
+  Press(mode, IDC_MODE_NEXT);
+  folders = Page(IDC_FOLDER_NEXT);
   Picture("folder-page-repair");
-  Press(folders, 1029);
+  Press(folders, IDC_FOLDER_CANCEL);
   WaitEnd();
   return 0;
 }

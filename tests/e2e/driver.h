@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "tests/support/machine.h"
 
 // ---------------------------------------------------------------- scenarios
@@ -97,7 +98,7 @@ const DWORD kRunMs = 180000;
 
 // Every page has this caption; a control that only that page has tells them apart.
 extern const char kPageCaption[];
-enum PageMarker { kModePage = 1032, kFolderPage = 1030, kProgressPage = 1028 };
+enum PageMarker { kModePage = IDC_MODE_NEXT, kFolderPage = IDC_FOLDER_NEXT, kProgressPage = IDC_PROGRESS_BUTTON };
 const char* PageName(int marker);
 
 // A visible top-level dialog of the process with the page caption and the

@@ -73,9 +73,9 @@ std::string DescribeControl(HWND dialog, int id) {
 
 const char* PageName(int marker) {
   switch (marker) {
-    case kModePage: return "mode page (1032)";
-    case kFolderPage: return "folder page (1030)";
-    case kProgressPage: return "progress page (1028)";
+    case kModePage: return "mode page (IDC_MODE_NEXT)";
+    case kFolderPage: return "folder page (IDC_FOLDER_NEXT)";
+    case kProgressPage: return "progress page (IDC_PROGRESS_BUTTON)";
   }
   return "page";
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "resources/resource_ids.h"
+
 const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
 const char* const kFileTypeKeys[5] = {
@@ -241,13 +243,13 @@ void SetCheck(HWND dialog, int id, bool checked) {
 HWND OpenFolderPage(const Process& setup, int modeButton) {
   CaseStep("wait for the mode page");
   HWND modePage = WaitPage(setup, kModePage);
-  if (modeButton != 1003) {
+  if (modeButton != IDC_MODE_INSTALL) {
     CaseStep("mark mode button %d", modeButton);
     Click(modePage, modeButton);
     WaitChecked(modePage, modeButton);
   }
   CaseStep("press \"Далее >\" on the mode page");
-  Click(modePage, 1032);
+  Click(modePage, IDC_MODE_NEXT);
   HWND folderPage = WaitPage(setup, kFolderPage);
   WaitHidden(modePage, "the mode page");
   return folderPage;
@@ -255,7 +257,7 @@ HWND OpenFolderPage(const Process& setup, int modeButton) {
 
 HWND GoOnToProgress(const Process& setup, HWND folderPage) {
   CaseStep("press \"Далее >\" on the folder page");
-  Click(folderPage, 1030);
+  Click(folderPage, IDC_FOLDER_NEXT);
   DWORD start = GetTickCount();
   for (;;) {
     if (HWND progress = FindPage(setup, kProgressPage)) return progress;
@@ -271,19 +273,20 @@ HWND GoOnToProgress(const Process& setup, HWND folderPage) {
 void WaitDone(const Process& setup, HWND progressPage) {
   CaseStep("wait for the end of the run");
   DWORD start = GetTickCount();
-  while (Text(progressPage, 1028) != "Готово") {
+  while (Text(progressPage, IDC_PROGRESS_BUTTON) != "Готово") {
     if (HWND box = FindMessageBox(setup, kErrorCaption)) Fail("the run failed: \"%s\"", MessageBoxText(box).c_str());
     if (!setup.Running()) Fail("the installer ended before its run was done");
     if (GetTickCount() - start > kRunMs)
-      Fail("1028 still reads \"%s\" after %lu ms", Text(progressPage, 1028).c_str(), kRunMs);
+      Fail("IDC_PROGRESS_BUTTON still reads \"%s\" after %lu ms", Text(progressPage, IDC_PROGRESS_BUTTON).c_str(),
+           kRunMs);
     Sleep(kPollMs);
   }
 }
 
 void Finish(Process& setup, HWND progressPage, bool startApplication) {
   CaseStep("%s the start box, press \"Готово\"", startApplication ? "tick" : "clear");
-  SetCheck(progressPage, 1022, startApplication);
-  Click(progressPage, 1028);
+  SetCheck(progressPage, IDC_PROGRESS_START_APP, startApplication);
+  Click(progressPage, IDC_PROGRESS_BUTTON);
   DWORD code = setup.WaitExit(kWaitMs);
   if (code != 0) Fail("the installer ended with exit code %lu, expected 0", code);
 }
@@ -306,12 +309,12 @@ void ExpectRefused(const Process& setup, HWND folderPage, const std::string& tex
 
 std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment) {
   Process setup = StartInstaller(environment);
-  HWND folderPage = OpenFolderPage(setup, 1003);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   CaseStep("fill in the folder page");
-  if (!choice.installText.empty()) SetEditText(folderPage, 1015, choice.installText);
-  if (!choice.workText.empty()) SetEditText(folderPage, 1023, choice.workText);
-  SetCheck(folderPage, 1019, choice.desktopLink);
-  SetCheck(folderPage, 1020, choice.programsLink);
+  if (!choice.installText.empty()) SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, choice.installText);
+  if (!choice.workText.empty()) SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, choice.workText);
+  SetCheck(folderPage, IDC_FOLDER_DESKTOP_LINK, choice.desktopLink);
+  SetCheck(folderPage, IDC_FOLDER_PROGRAMS_LINK, choice.programsLink);
   std::string date = InstallDateNow();
   HWND progressPage = GoOnToProgress(setup, folderPage);
   WaitDone(setup, progressPage);

@@ -57,23 +57,24 @@ void RemoveRegistrationAndShortcuts();
 void SetEditText(HWND dialog, int id, const std::string& text);
 // Clicks a check box until it shows the state.
 void SetCheck(HWND dialog, int id, bool checked);
-// From the mode page: marks the mode's radio button (1003 Install, 1005
-// Repair) and presses "Далее >"; returns the folder page.
+// From the mode page: marks the mode's radio button (IDC_MODE_INSTALL or
+// IDC_MODE_REPAIR) and presses "Далее >"; returns the folder page.
 HWND OpenFolderPage(const Process& setup, int modeButton);
 // Presses "Далее >" on the folder page; returns the progress page.
 HWND GoOnToProgress(const Process& setup, HWND folderPage);
-// Waits for the worker's end: 1028 reads "Готово". An error message fails
-// the scenario with its text.
+// Waits for the worker's end: IDC_PROGRESS_BUTTON reads "Готово". An error
+// message fails the scenario with its text.
 void WaitDone(const Process& setup, HWND progressPage);
-// Sets the start box 1022, presses "Готово" and expects exit code 0.
+// Sets the start box IDC_PROGRESS_START_APP, presses "Готово" and expects
+// exit code 0.
 void Finish(Process& setup, HWND progressPage, bool startApplication);
 // A message box under "Ошибка" with this text and OK alone; presses OK and
 // checks that the folder page stays, with no progress page.
 void ExpectRefused(const Process& setup, HWND folderPage, const std::string& text);
 
 struct InstallChoice {
-  std::string installText;  // typed into 1015; empty: the page's default stays
-  std::string workText;     // typed into 1023; empty: the page's default stays
+  std::string installText;  // typed into IDC_FOLDER_INSTALL_EDIT; empty: the page's default stays
+  std::string workText;     // typed into IDC_FOLDER_WORK_EDIT; empty: the page's default stays
   bool desktopLink;
   bool programsLink;
   bool startApplication;

@@ -5,11 +5,11 @@
 
 #include "tests/e2e/driver.h"
 
-std::vector<Scenario> ModePageScenarios();      // "mode": dialog 102
+std::vector<Scenario> ModePageScenarios();      // "mode": IDD_MODE_PAGE
 std::vector<Scenario> DllPlantingScenarios();   // "dll_planting": the DLL search restriction
-std::vector<Scenario> ProgressPageScenarios();  // "progress": dialog 107 in Run without installing
-std::vector<Scenario> InstallScenarios();       // "folders": Install through dialog 106
-std::vector<Scenario> RepairScenarios();        // "folders": Repair through dialog 106
+std::vector<Scenario> ProgressPageScenarios();  // "progress": IDD_PROGRESS_PAGE in Run without installing
+std::vector<Scenario> InstallScenarios();       // "folders": Install through IDD_FOLDER_PAGE
+std::vector<Scenario> RepairScenarios();        // "folders": Repair through IDD_FOLDER_PAGE
 std::vector<Scenario> ReparseScenarios();       // "reparse": links planted below the work and run folders
 std::vector<Scenario> RemoveScenarios();        // "remove": Uninstall.exe, and Vantorel.exe started by Run and .qvp
 std::vector<Scenario> GuardScenarios();       // "guards": stopped and failed runs, typed folders, one instance

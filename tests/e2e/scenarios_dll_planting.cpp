@@ -8,6 +8,7 @@
 // always has) and a test build that takes the way of systems without it
 // (the system DLLs preloaded by full path, shell/dll_loading.h). Run on
 // every prefix, Wine's Windows XP setting among them.
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 #include "tests/support/canary_names.h"
@@ -94,9 +95,9 @@ void NoPlantedDllIsLoaded(const std::string& build) {
 
   // The progress page is the one that needs comctl32 (its bars); go there.
   Step("mark \"Запустить\" and press \"Далее >\"");
-  Click(page, 1004);
-  WaitChecked(page, 1004);
-  Click(page, 1032);
+  Click(page, IDC_MODE_RUN);
+  WaitChecked(page, IDC_MODE_RUN);
+  Click(page, IDC_MODE_NEXT);
   Step("wait for the progress page or an error message");
   DWORD start = GetTickCount();
   while (!FindPage(setup, kProgressPage) && !FindMessageBox(setup, "Ошибка")) {

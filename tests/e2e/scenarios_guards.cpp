@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e_progress_paths.h"
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
@@ -98,9 +99,9 @@ void ExpectExit0(Process& setup, const char* after) {
 
 // Through the folder page into the two folders; returns the progress page.
 HWND StartInstall(const Process& setup, const std::string& installDir, const std::string& workDir) {
-  HWND folderPage = OpenFolderPage(setup, 1003);
-  SetEditText(folderPage, 1015, installDir);
-  SetEditText(folderPage, 1023, workDir);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+  SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir);
+  SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, workDir);
   return GoOnToProgress(setup, folderPage);
 }
 
@@ -111,8 +112,9 @@ const int kHeldFile = 3;
 void WaitHeldInData(const Process& setup, HWND page, TestHold& hold, const std::string& installDir) {
   hold.WaitHeld(setup);
   std::string data = installDir + "\\data\\";
-  if (_strnicmp(Text(page, 1025).c_str(), data.c_str(), data.size()) != 0)
-    Fail("label 1025 reads \"%s\" while held, expected a file beneath %s", Text(page, 1025).c_str(), data.c_str());
+  if (_strnicmp(Text(page, IDC_PROGRESS_FILE_PATH).c_str(), data.c_str(), data.size()) != 0)
+    Fail("IDC_PROGRESS_FILE_PATH reads \"%s\" while held, expected a file beneath %s",
+         Text(page, IDC_PROGRESS_FILE_PATH).c_str(), data.c_str());
 }
 
 HWND WaitQuestion(const Process& setup) {
@@ -131,11 +133,12 @@ void CloseFailedRun(Process& setup, HWND page, const char* text) {
   PressMessageBoxButton(box, IDOK);
   Step("press \"Закрыть\"");
   DWORD start = GetTickCount();
-  while (Text(page, 1028) != "Закрыть") {
-    if (GetTickCount() - start > kWaitMs) Fail("1028 reads \"%s\", expected \"Закрыть\"", Text(page, 1028).c_str());
+  while (Text(page, IDC_PROGRESS_BUTTON) != "Закрыть") {
+    if (GetTickCount() - start > kWaitMs)
+      Fail("IDC_PROGRESS_BUTTON reads \"%s\", expected \"Закрыть\"", Text(page, IDC_PROGRESS_BUTTON).c_str());
     Sleep(20);
   }
-  Click(page, 1028);
+  Click(page, IDC_PROGRESS_BUTTON);
   ExpectExit0(setup, "\"Закрыть\"");
 }
 
@@ -150,7 +153,7 @@ void StoppedInstallLeavesNothing() {
   } kWays[] = {
       {"\"Отмена\" answered Yes",
        [](const Process& setup, HWND page, TestHold& hold) {
-         Click(page, 1028);
+         Click(page, IDC_PROGRESS_BUTTON);
          HWND box = WaitQuestion(setup);
          hold.Release();
          PressMessageBoxButton(box, IDYES);
@@ -165,9 +168,9 @@ void StoppedInstallLeavesNothing() {
          Close(page);
          // Posted messages are handled in order: once a click posted after
          // the close has ticked the start box off, the close was handled.
-         Click(page, 1022);
+         Click(page, IDC_PROGRESS_START_APP);
          DWORD start = GetTickCount();
-         while (Checked(page, 1022)) {
+         while (Checked(page, IDC_PROGRESS_START_APP)) {
            if (GetTickCount() - start > kWaitMs) Fail("the click posted after the close was not handled");
            Sleep(20);
          }
@@ -275,10 +278,10 @@ void ClosedRepairLeavesTheRest() {
   Image before = TakeImage(root);
   TestHold hold;
   Process setup = StartInstaller({TestHold::At(0)}, HoldInstaller());
-  HWND page = GoOnToProgress(setup, OpenFolderPage(setup, 1005));
+  HWND page = GoOnToProgress(setup, OpenFolderPage(setup, IDC_MODE_REPAIR));
   hold.WaitHeld(setup);
   // The page is brought up to date before the run holds.
-  std::string begun = Text(page, 1025);
+  std::string begun = Text(page, IDC_PROGRESS_FILE_PATH);
   Step("post WM_CLOSE to the progress page while %s is begun", begun.c_str());
   Close(page);
   HWND box = WaitQuestion(setup);
@@ -286,7 +289,7 @@ void ClosedRepairLeavesTheRest() {
   PressMessageBoxButton(box, IDYES);
   ExpectExit0(setup, "WM_CLOSE answered Yes");
   Image after = TakeImage(root);
-  if (!before.count(begun)) Fail("label 1025 named %s, no file of the installation", begun.c_str());
+  if (!before.count(begun)) Fail("IDC_PROGRESS_FILE_PATH named %s, no file of the installation", begun.c_str());
   before.erase(begun);
   after.erase(begun);
   ExpectImage(before, after, "a closed Repair");
@@ -374,14 +377,14 @@ void TypedFoldersRefused() {
       {L"", Wide(windows), "Нельзя устанавливать в папку Windows:\n" + windows},
   };
   Process setup = StartInstaller();
-  HWND folderPage = OpenFolderPage(setup, 1003);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   for (const Case& c : kCases) {
     SetCase(c.message);
     Step("type the folders");
-    SetEditWideText(folderPage, 1015, c.install.empty() ? wroot + L"\\Install" : c.install);
-    SetEditWideText(folderPage, 1023, c.work.empty() ? wroot + L"\\Work" : c.work);
+    SetEditWideText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.install.empty() ? wroot + L"\\Install" : c.install);
+    SetEditWideText(folderPage, IDC_FOLDER_WORK_EDIT, c.work.empty() ? wroot + L"\\Work" : c.work);
     Step("press \"Далее >\"");
-    Click(folderPage, 1030);
+    Click(folderPage, IDC_FOLDER_NEXT);
     ExpectRefused(setup, folderPage, c.message);
     Step("check that nothing was made");
     WIN32_FIND_DATAA found;
@@ -402,7 +405,7 @@ void TypedFoldersRefused() {
   }
   SetCase("");
   Step("press \"Отмена\"");
-  Click(folderPage, 1029);
+  Click(folderPage, IDC_FOLDER_CANCEL);
   ExpectExit0(setup, "\"Отмена\"");
 }
 
@@ -425,13 +428,13 @@ void TypedFoldersMadeCanonical() {
     std::string installDir = root + c.canonicalInstall, workDir = root + c.canonicalWork;
     DeferRemoveInstallation(installDir, workDir);
     Process setup = StartInstaller();
-    HWND folderPage = OpenFolderPage(setup, 1003);
-    SetEditText(folderPage, 1015, install);
-    SetEditText(folderPage, 1023, root + c.work);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, install);
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, root + c.work);
     HWND progressPage = GoOnToProgress(setup, folderPage);
     Step("the edits show the canonical folders");
-    ExpectText(folderPage, 1015, installDir.c_str());
-    ExpectText(folderPage, 1023, workDir.c_str());
+    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
+    ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, workDir.c_str());
     WaitDone(setup, progressPage);
     Finish(setup, progressPage, false);
     ExpectPayloadInstalled(installDir, workDir);
@@ -492,12 +495,12 @@ void FullDriveRefused() {
       {"both on the full drive, counted together", "T:\\Install", "T:\\Work", appBytes + workBytes},
   };
   Process setup = StartInstaller();
-  HWND folderPage = OpenFolderPage(setup, 1003);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   for (const auto& c : kCases) {
     SetCase(c.what);
-    SetEditText(folderPage, 1015, c.install);
-    SetEditText(folderPage, 1023, c.work);
-    Click(folderPage, 1030);
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.install);
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, c.work);
+    Click(folderPage, IDC_FOLDER_NEXT);
     ExpectRefused(setup, folderPage,
                   Format("Недостаточно места на диске T:\\\nНужно: %lu КБ, свободно: %lu КБ",
                          (unsigned long)((c.needed + 1023) / 1024), freeKb));
@@ -505,7 +508,7 @@ void FullDriveRefused() {
       if (FolderExists(folder)) Fail("the refused folder %s was made", folder.c_str());
   }
   SetCase("");
-  Click(folderPage, 1029);
+  Click(folderPage, IDC_FOLDER_CANCEL);
   ExpectExit0(setup, "\"Отмена\"");
 }
 
@@ -558,11 +561,11 @@ void SecondInstanceEnds() {
   ExpectExit0(second, "the second installer's message");
   if (!first.Running() || FindPage(first, kModePage) != page) Fail("the first installer did not go on");
   Step("end the first installer");
-  Click(page, 1031);
+  Click(page, IDC_MODE_CANCEL);
   ExpectExit0(first, "\"Отмена\" on the first installer");
   Step("a third one starts now that none runs");
   Process third = StartInstaller();
-  Click(WaitPage(third, kModePage), 1031);
+  Click(WaitPage(third, kModePage), IDC_MODE_CANCEL);
   ExpectExit0(third, "\"Отмена\" on the third installer");
 }
 
@@ -584,9 +587,9 @@ void RemoveWithFilesGone() {
     Process setup = StartInstaller();
     Step("mark \"Удалить\", press \"Далее >\"");
     HWND page = WaitPage(setup, kModePage);
-    Click(page, 1007);
-    WaitChecked(page, 1007);
-    Click(page, 1032);
+    Click(page, IDC_MODE_REMOVE);
+    WaitChecked(page, IDC_MODE_REMOVE);
+    Click(page, IDC_MODE_NEXT);
     HWND box = WaitMessageBox(setup, kRemoveCaption);
     std::string expected = "Файлы установленной программы не найдены:\n" + installDir +
                            "\n\nУдалить то, что осталось от установки (запись в списке программ, ярлыки и типы файлов)?";

@@ -1,4 +1,4 @@
-// Install through the folder settings page (dialog 106): what an
+// Install through the folder settings page (IDD_FOLDER_PAGE): what an
 // installation leaves with the default and with chosen folders, the folders
 // the page refuses, the folder browser, and the ways back and out.
 #include <windows.h>
@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <string.h>
 
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
@@ -33,20 +34,20 @@ void InstallWithDefaults() {
   std::string report = ScratchFolder("vantorel-e2e-defaults") + "\\report.txt";
 
   Process setup = StartInstaller(ApplicationReportEnvironment(report));
-  HWND folderPage = OpenFolderPage(setup, 1003);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   Step("the folder page's defaults");
-  ExpectText(folderPage, 1015, installDir.c_str());
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
   // Before Vista the work folder is the install folder.
-  ExpectText(folderPage, 1023, workDir.c_str());
-  ExpectChecked(folderPage, 1019, true);
-  ExpectChecked(folderPage, 1020, true);
-  ExpectEnabled(folderPage, 1015, true);
-  ExpectEnabled(folderPage, 1014, true);
+  ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, workDir.c_str());
+  ExpectChecked(folderPage, IDC_FOLDER_DESKTOP_LINK, true);
+  ExpectChecked(folderPage, IDC_FOLDER_PROGRAMS_LINK, true);
+  ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_EDIT, true);
+  ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_BROWSE, true);
   std::string date = InstallDateNow();
   HWND progressPage = GoOnToProgress(setup, folderPage);
   WaitDone(setup, progressPage);
-  ExpectText(progressPage, 1028, "Готово");
-  ExpectChecked(progressPage, 1022, true);
+  ExpectText(progressPage, IDC_PROGRESS_BUTTON, "Готово");
+  ExpectChecked(progressPage, IDC_PROGRESS_START_APP, true);
   Finish(setup, progressPage, true);
 
   ExpectApplicationReport(WaitApplicationReport(report), installDir, workDir);
@@ -186,15 +187,15 @@ void RefusesFolderThatCannotBeMade() {
         c.throughFile ? "Папку нельзя создать: на её месте или на пути к ней находится файл\n" + c.refused
                       : NotCreatableText(c.refused);
     Process setup = StartInstaller();
-    HWND folderPage = OpenFolderPage(setup, 1003);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     Step("%s", c.what);
-    SetEditText(folderPage, 1015, c.installText);
-    SetEditText(folderPage, 1023, c.workText);
-    Click(folderPage, 1030);
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installText);
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, c.workText);
+    Click(folderPage, IDC_FOLDER_NEXT);
     ExpectRefused(setup, folderPage, expected);
     Step("%s: the page as it was, nothing installed", c.what);
-    ExpectText(folderPage, 1015, c.installText.c_str());
-    ExpectText(folderPage, 1023, c.workText.c_str());
+    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installText.c_str());
+    ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, c.workText.c_str());
     // The install folder is made before the work folder is tried, and
     // stays; nothing is written into it.
     if (FileExists(root + "\\App\\Vantorel.exe")) Fail("files were written into %s\\App", root.c_str());
@@ -203,7 +204,7 @@ void RefusesFolderThatCannotBeMade() {
     for (REGSAM view : {kView64, kView32})
       if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("an uninstall entry was written");
     Step("%s: \"Отмена\"", c.what);
-    Click(folderPage, 1029);
+    Click(folderPage, IDC_FOLDER_CANCEL);
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   }
 }
@@ -249,18 +250,18 @@ void RefusesTooLongFolder() {
   for (const auto& c : kCases) {
     SetCase(c.what);
     Process setup = StartInstaller();
-    HWND folderPage = OpenFolderPage(setup, 1003);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     Step("%s (limit %u)", c.what, (unsigned)c.limit);
-    SetEditText(folderPage, 1015, c.installText);
-    SetEditText(folderPage, 1023, c.workText);
-    Click(folderPage, 1030);
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installText);
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, c.workText);
+    Click(folderPage, IDC_FOLDER_NEXT);
     ExpectRefused(setup, folderPage, TooLongText(c.refused, c.limit));
     Step("%s: nothing made", c.what);
-    ExpectText(folderPage, 1015, c.installText.c_str());
-    ExpectText(folderPage, 1023, c.workText.c_str());
+    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installText.c_str());
+    ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, c.workText.c_str());
     for (const std::string& folder : {base, shortFolder})
       if (FolderExists(folder)) Fail("%s was made", folder.c_str());
-    Click(folderPage, 1029);
+    Click(folderPage, IDC_FOLDER_CANCEL);
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   }
 
@@ -310,11 +311,11 @@ void MissingEnvironmentFallsBack() {
     if (Is64BitSystem() && c.variable.compare(0, 13, "PROGRAMFILES=") == 0) continue;
     SetCase(c.what);
     Process setup = StartInstaller({c.variable});
-    HWND folderPage = OpenFolderPage(setup, 1003);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     Step("%s: the folder page's folders", c.what);
-    ExpectText(folderPage, 1015, c.installDir.c_str());
-    ExpectText(folderPage, 1023, c.workDir.c_str());
-    Click(folderPage, 1029);
+    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installDir.c_str());
+    ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, c.workDir.c_str());
+    Click(folderPage, IDC_FOLDER_CANCEL);
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   }
 }
@@ -327,13 +328,13 @@ void WaysOutExit0() {
     const char* what;
     void (*leave)(HWND folderPage);
   } kWays[] = {
-      {"\"Отмена\"", [](HWND folderPage) { Click(folderPage, 1029); }},
+      {"\"Отмена\"", [](HWND folderPage) { Click(folderPage, IDC_FOLDER_CANCEL); }},
       {"WM_CLOSE to the folder page", [](HWND folderPage) { Close(folderPage); }},
   };
   for (const auto& way : kWays) {
     SetCase(way.what);
     Process setup = StartInstaller();
-    HWND folderPage = OpenFolderPage(setup, 1003);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     Step("%s", way.what);
     way.leave(folderPage);
     DWORD code = setup.WaitExit(kWaitMs);
@@ -362,22 +363,22 @@ void BackThenRun() {
   GetWindowRect(modePage, &rect);
   if (rect.left != kFirst.x || rect.top != kFirst.y)
     Fail("the mode page did not move (at %ld,%ld)", rect.left, rect.top);
-  HWND folderPage = OpenFolderPage(setup, 1003);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   Step("the folder page where the mode page stood");
   GetWindowRect(folderPage, &rect);
   if (rect.left != kFirst.x || rect.top != kFirst.y)
     Fail("the folder page opened at %ld,%ld, the mode page stood at %ld,%ld", rect.left, rect.top, kFirst.x, kFirst.y);
   Step("press \"< Назад\"");
-  Click(folderPage, 3);
+  Click(folderPage, IDC_FOLDER_BACK);
   WaitHidden(folderPage, "the folder page");
   modePage = WaitPage(setup, kModePage);
   // Moved again: nothing is saved on the way back or by Run, so the
   // progress page follows the placement saved when Install went forward.
   SetWindowPos(modePage, NULL, kSecond.x, kSecond.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Step("mark \"Запустить\", press \"Далее >\"");
-  Click(modePage, 1004);
-  WaitChecked(modePage, 1004);
-  Click(modePage, 1032);
+  Click(modePage, IDC_MODE_RUN);
+  WaitChecked(modePage, IDC_MODE_RUN);
+  Click(modePage, IDC_MODE_NEXT);
   HWND progressPage = WaitPage(setup, kProgressPage);
   GetWindowRect(progressPage, &rect);
   if (rect.left != kFirst.x || rect.top != kFirst.y)
@@ -517,26 +518,26 @@ void BrowserFillsTheEdits() {
     MakeFolder(folder);
   }
   Process setup = StartInstaller();
-  HWND folderPage = OpenFolderPage(setup, 1003);
-  BrowseFor(setup, folderPage, 1022, kWorkName);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+  BrowseFor(setup, folderPage, IDC_FOLDER_WORK_BROWSE, kWorkName);
   Step("the work folder browsed for");
-  WaitEditText(folderPage, 1023, drive + "\\" + kWorkName + kFolderSuffix);
-  ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
+  WaitEditText(folderPage, IDC_FOLDER_WORK_EDIT, drive + "\\" + kWorkName + kFolderSuffix);
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, DefaultInstallDir().c_str());
 
   Step("\"< Назад\", then \"Далее >\"");
-  Click(folderPage, 3);
+  Click(folderPage, IDC_FOLDER_BACK);
   WaitHidden(folderPage, "the folder page");
-  folderPage = OpenFolderPage(setup, 1003);
+  folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   Step("the new folder page");
-  ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
-  ExpectText(folderPage, 1023, DefaultWorkDir().c_str());
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, DefaultInstallDir().c_str());
+  ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, DefaultWorkDir().c_str());
 
-  BrowseFor(setup, folderPage, 1014, kInstallName);
+  BrowseFor(setup, folderPage, IDC_FOLDER_INSTALL_BROWSE, kInstallName);
   Step("the install folder browsed for: both edits");
   std::string chosen = drive + "\\" + kInstallName + kFolderSuffix;
-  WaitEditText(folderPage, 1015, chosen);
-  ExpectText(folderPage, 1023, chosen.c_str());
-  Click(folderPage, 1029);
+  WaitEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, chosen);
+  ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, chosen.c_str());
+  Click(folderPage, IDC_FOLDER_CANCEL);
   if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   if (FolderExists(drive + "\\" + kInstallName + "\\Orvelstane")) Fail("browsing alone made a folder");
 }

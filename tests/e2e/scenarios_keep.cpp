@@ -24,6 +24,7 @@
 
 #include "e2e_progress_paths.h"
 #include "payload/crc32.h"
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
@@ -110,7 +111,7 @@ enum Ending { kHeldFile, kCancelled };
 
 struct UnfinishedRun {
   const char* what;
-  int modeButton;  // 1003 Install, 1005 Repair
+  int modeButton;  // IDC_MODE_INSTALL or IDC_MODE_REPAIR
   Ending ending;
 };
 
@@ -147,11 +148,11 @@ void RunThatDoesNotStand(const UnfinishedRun& run) {
                       ? StartInstaller({TestHold::At(int(programFiles.size()) - 1)}, WindowsPath(E2E_HOLD_INSTALLER))
                       : StartInstaller();
   HWND folderPage = OpenFolderPage(setup, run.modeButton);
-  if (run.modeButton == 1003) {
-    SetEditText(folderPage, 1015, installDir);
-    SetEditText(folderPage, 1023, workDir);
-    SetCheck(folderPage, 1019, false);
-    SetCheck(folderPage, 1020, false);
+  if (run.modeButton == IDC_MODE_INSTALL) {
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir);
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, workDir);
+    SetCheck(folderPage, IDC_FOLDER_DESKTOP_LINK, false);
+    SetCheck(folderPage, IDC_FOLDER_PROGRAMS_LINK, false);
   }
   HWND progressPage = GoOnToProgress(setup, folderPage);
   if (run.ending == kHeldFile) {
@@ -161,13 +162,13 @@ void RunThatDoesNotStand(const UnfinishedRun& run) {
     if (MessageBoxText(box) != expected)
       Fail("the message reads \"%s\", expected \"%s\"", MessageBoxText(box).c_str(), expected.c_str());
     PressMessageBoxButton(box, IDOK);
-    WaitButtonText(progressPage, 1028, "Закрыть");
+    WaitButtonText(progressPage, IDC_PROGRESS_BUTTON, "Закрыть");
     if (HWND second = FindMessageBox(setup, kErrorCaption)) Fail("a second message: %s", MessageBoxText(second).c_str());
-    Click(progressPage, 1028);
+    Click(progressPage, IDC_PROGRESS_BUTTON);
   } else {
     hold.WaitHeld(setup);
     Step("%s: press \"Отмена\" and answer Yes", run.what);
-    Click(progressPage, 1028);
+    Click(progressPage, IDC_PROGRESS_BUTTON);
     PressMessageBoxButton(WaitMessageBox(setup, "Установка Vantorel"), IDYES);
     hold.Release();
   }
@@ -179,12 +180,14 @@ void RunThatDoesNotStand(const UnfinishedRun& run) {
   ExpectApplicationStarts(installDir, workDir);
 }
 
-void RepairFailingOnAHeldFile() { RunThatDoesNotStand({"Repair failing on a held file", 1005, kHeldFile}); }
+void RepairFailingOnAHeldFile() { RunThatDoesNotStand({"Repair failing on a held file", IDC_MODE_REPAIR, kHeldFile}); }
 void InstallOverFailingOnAHeldFile() {
-  RunThatDoesNotStand({"Install over the installation failing on a held file", 1003, kHeldFile});
+  RunThatDoesNotStand({"Install over the installation failing on a held file", IDC_MODE_INSTALL, kHeldFile});
 }
-void RepairCancelled() { RunThatDoesNotStand({"Repair cancelled", 1005, kCancelled}); }
-void InstallOverCancelled() { RunThatDoesNotStand({"Install over the installation cancelled", 1003, kCancelled}); }
+void RepairCancelled() { RunThatDoesNotStand({"Repair cancelled", IDC_MODE_REPAIR, kCancelled}); }
+void InstallOverCancelled() {
+  RunThatDoesNotStand({"Install over the installation cancelled", IDC_MODE_INSTALL, kCancelled});
+}
 
 // A Repair ended by force in its middle (the test variant held at the last
 // program file, then terminated) leaves every earlier file either as it
@@ -204,7 +207,7 @@ void RepairAfterARunEndedByForce() {
     TestHold hold;
     Process setup =
         StartInstaller({TestHold::At(int(PayloadFiles(PayloadAppFolder()).size()) - 1)}, WindowsPath(E2E_HOLD_INSTALLER));
-    HWND folderPage = OpenFolderPage(setup, 1005);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
     GoOnToProgress(setup, folderPage);
     hold.WaitHeld(setup);
     Step("end the Repair by force");
@@ -233,7 +236,7 @@ void RepairAfterARunEndedByForce() {
 
   Step("a Repair that succeeds");
   Process setup = StartInstaller();
-  HWND folderPage = OpenFolderPage(setup, 1005);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
   HWND progressPage = GoOnToProgress(setup, folderPage);
   WaitDone(setup, progressPage);
   Finish(setup, progressPage, false);
@@ -311,9 +314,9 @@ std::string DamagedCopy(const std::string& folder, void (*damage)(PayloadBytes*)
   if (!module) Fail("cannot read the installer's resources (error %lu)", GetLastError());
   std::vector<Resource> resources = AllResources(module);
   FreeLibrary(module);
-  Resource* program = FindBinary(&resources, 109);
-  Resource* work = FindBinary(&resources, 110);
-  Resource* sums = FindBinary(&resources, 111);
+  Resource* program = FindBinary(&resources, IDR_PAYLOAD_PROGRAM);
+  Resource* work = FindBinary(&resources, IDR_PAYLOAD_WORK);
+  Resource* sums = FindBinary(&resources, IDR_PAYLOAD_SUMS);
   PayloadBytes payload;
   payload.program = program->bytes;
   payload.work = work->bytes;
@@ -410,9 +413,9 @@ void DamagedInstallerWritesNothing() {
     environment.push_back("TEMP=" + root);
     Process run = StartInstaller(environment, exe);
     HWND modePage = WaitPage(run, kModePage);
-    Click(modePage, 1004);
-    WaitChecked(modePage, 1004);
-    Click(modePage, 1032);
+    Click(modePage, IDC_MODE_RUN);
+    WaitChecked(modePage, IDC_MODE_RUN);
+    Click(modePage, IDC_MODE_NEXT);
     if (run.WaitExit(kRunMs) != 0) Fail("the copy without damage did not end with exit code 0");
     std::string target = root + "\\Orvelstane\\Vantorel_Temp";
     ExpectApplicationReport(WaitApplicationReport(root + "\\report.txt"), target, target);
@@ -427,21 +430,21 @@ void DamagedInstallerWritesNothing() {
 
     Step("%s: Install", damage.what);
     Process install = StartInstaller({}, exe);
-    HWND folderPage = OpenFolderPage(install, 1003);
-    SetEditText(folderPage, 1015, target + "\\App");
-    SetEditText(folderPage, 1023, target + "\\Work");
-    Click(folderPage, 1030);
-    ExpectDamageRefused(install, folderPage, 1029, damage.what);
+    HWND folderPage = OpenFolderPage(install, IDC_MODE_INSTALL);
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, target + "\\App");
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, target + "\\Work");
+    Click(folderPage, IDC_FOLDER_NEXT);
+    ExpectDamageRefused(install, folderPage, IDC_FOLDER_CANCEL, damage.what);
     if (FolderExists(target + "\\App") || FolderExists(target + "\\Work"))
       Fail("%s: the folder page made the folders", damage.what);
 
     Step("%s: Run without installing", damage.what);
     Process run = StartInstaller({"TEMP=" + target}, exe);
     HWND modePage = WaitPage(run, kModePage);
-    Click(modePage, 1004);
-    WaitChecked(modePage, 1004);
-    Click(modePage, 1032);
-    ExpectDamageRefused(run, modePage, 1031, damage.what);
+    Click(modePage, IDC_MODE_RUN);
+    WaitChecked(modePage, IDC_MODE_RUN);
+    Click(modePage, IDC_MODE_NEXT);
+    ExpectDamageRefused(run, modePage, IDC_MODE_CANCEL, damage.what);
     ExpectNothingWritten(target, damage.what);
   }
 }

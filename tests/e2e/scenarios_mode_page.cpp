@@ -1,8 +1,9 @@
-// The mode selection page (dialog 102): what it offers with and without an
+// The mode selection page (IDD_MODE_PAGE): what it offers with and without an
 // earlier installation's uninstall entry, the Remove action, and the keys
 // and ways out of the page.
 #include <string.h>
 
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 
@@ -43,16 +44,16 @@ void ExpectExitCode0(Process& setup, const char* after) {
 
 void CancelInstaller(Process& setup, HWND page) {
   Step("press \"Отмена\"");
-  Click(page, 1031);
+  Click(page, IDC_MODE_CANCEL);
   ExpectExitCode0(setup, "\"Отмена\"");
 }
 
 void ExpectRepairAndRemove(HWND page, bool offered) {
-  ExpectEnabled(page, 1005, offered);
-  ExpectEnabled(page, 1007, offered);
-  ExpectEnabled(page, 1003, true);
-  ExpectEnabled(page, 1004, true);
-  ExpectChecked(page, 1003, true);
+  ExpectEnabled(page, IDC_MODE_REPAIR, offered);
+  ExpectEnabled(page, IDC_MODE_REMOVE, offered);
+  ExpectEnabled(page, IDC_MODE_INSTALL, true);
+  ExpectEnabled(page, IDC_MODE_RUN, true);
+  ExpectChecked(page, IDC_MODE_INSTALL, true);
 }
 
 void DefaultsWithoutEntry() {
@@ -67,23 +68,24 @@ void DefaultsWithoutEntry() {
     bool enabled;
     bool checked;
   } kControls[] = {
-      {1032, "Далее >", true, false},
-      {1031, "Отмена", true, false},
-      {1003, "Установить", true, true},
-      {1004, "Запустить", true, false},
-      {1005, "Восстановить", false, false},
-      {1007, "Удалить", false, false},
-      {1006, "Вас приветствует установщик программы Vantorel", true, false},
+      {IDC_MODE_NEXT, "Далее >", true, false},
+      {IDC_MODE_CANCEL, "Отмена", true, false},
+      {IDC_MODE_INSTALL, "Установить", true, true},
+      {IDC_MODE_RUN, "Запустить", true, false},
+      {IDC_MODE_REPAIR, "Восстановить", false, false},
+      {IDC_MODE_REMOVE, "Удалить", false, false},
+      {IDC_MODE_WELCOME, "Вас приветствует установщик программы Vantorel", true, false},
   };
   for (const auto& control : kControls) {
     Step("control %d", control.id);
     ExpectText(page, control.id, control.text);
     if (!Visible(page, control.id)) Fail("control %d is hidden", control.id);
     ExpectEnabled(page, control.id, control.enabled);
-    if (control.id >= 1003 && control.id <= 1007) ExpectChecked(page, control.id, control.checked);
+    if (control.id >= IDC_MODE_INSTALL && control.id <= IDC_MODE_REMOVE)
+      ExpectChecked(page, control.id, control.checked);
   }
   Step("the first focus");
-  WaitFocus(setup, page, 1032);
+  WaitFocus(setup, page, IDC_MODE_NEXT);
   CancelInstaller(setup, page);
 }
 
@@ -139,11 +141,11 @@ void EntryInMirrorIgnored() {
 
 void ChooseRemove(HWND page) {
   Step("mark \"Удалить\"");
-  Click(page, 1007);
-  WaitChecked(page, 1007);
-  ExpectChecked(page, 1003, false);
+  Click(page, IDC_MODE_REMOVE);
+  WaitChecked(page, IDC_MODE_REMOVE);
+  ExpectChecked(page, IDC_MODE_INSTALL, false);
   Step("press \"Далее >\"");
-  Click(page, 1032);
+  Click(page, IDC_MODE_NEXT);
 }
 
 // The uninstaller's path has spaces: an unquoted command line would start
@@ -169,7 +171,7 @@ void RemoveStartsUninstaller() {
   Process setup = StartInstaller();
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
-  ExpectEnabled(page, 1007, true);
+  ExpectEnabled(page, IDC_MODE_REMOVE, true);
   ChooseRemove(page);
   ExpectExitCode0(setup, "Remove");
 
@@ -223,12 +225,12 @@ void WaysOutExit0() {
     const char* what;
     void (*leave)(const Process&, HWND page);
   } kWays[] = {
-      {"\"Отмена\"", [](const Process&, HWND page) { Click(page, 1031); }},
+      {"\"Отмена\"", [](const Process&, HWND page) { Click(page, IDC_MODE_CANCEL); }},
       {"WM_CLOSE to the page", [](const Process&, HWND page) { Close(page); }},
       {"Enter while \"Отмена\" has the focus",
        [](const Process& setup, HWND page) {
          PressKey(setup, VK_TAB);
-         WaitFocus(setup, page, 1031);
+         WaitFocus(setup, page, IDC_MODE_CANCEL);
          PressKey(setup, VK_RETURN);
        }},
   };
@@ -236,7 +238,7 @@ void WaysOutExit0() {
     Process setup = StartInstaller();
     Step("%s: wait for the mode page", way.what);
     HWND page = WaitPage(setup, kModePage);
-    WaitFocus(setup, page, 1032);
+    WaitFocus(setup, page, IDC_MODE_NEXT);
     Step("%s", way.what);
     way.leave(setup, page);
     ExpectExitCode0(setup, way.what);
@@ -247,20 +249,20 @@ void EscapeDoesNothing() {
   Process setup = StartInstaller();
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
-  WaitFocus(setup, page, 1032);
+  WaitFocus(setup, page, IDC_MODE_NEXT);
   Step("press Escape");
   PressKey(setup, VK_ESCAPE);
   // Posted keys are handled in order: once the Tab after it has moved the
   // focus, the Escape has been handled too. A close that the Escape might
   // have posted in turn lies behind that Tab, and ahead of a second one.
   PressKey(setup, VK_TAB);
-  WaitFocus(setup, page, 1031);
+  WaitFocus(setup, page, IDC_MODE_CANCEL);
   PressKey(setup, VK_TAB);
-  WaitFocusLeaves(setup, page, 1031);
+  WaitFocusLeaves(setup, page, IDC_MODE_CANCEL);
   Step("the page after Escape");
   if (!setup.Running()) Fail("the installer ended after Escape");
   if (FindPage(setup, kModePage) != page) Fail("the mode page is gone after Escape: %s", DescribeWindows(setup).c_str());
-  ExpectChecked(page, 1003, true);
+  ExpectChecked(page, IDC_MODE_INSTALL, true);
   CancelInstaller(setup, page);
 }
 
@@ -269,7 +271,7 @@ void EnterActsAsNext() {
   Process setup = StartInstaller();
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
-  WaitFocus(setup, page, 1032);
+  WaitFocus(setup, page, IDC_MODE_NEXT);
   Step("press Enter with \"Установить\" marked");
   PressKey(setup, VK_RETURN);
   HWND folderPage = WaitPage(setup, kFolderPage);
@@ -290,19 +292,19 @@ void TabOrder() {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   Step("the first focus");
-  WaitFocus(setup, page, 1032);
-  static const int kWalk[] = {1031, 1003, 1032, 1031};
+  WaitFocus(setup, page, IDC_MODE_NEXT);
+  static const int kWalk[] = {IDC_MODE_CANCEL, IDC_MODE_INSTALL, IDC_MODE_NEXT, IDC_MODE_CANCEL};
   for (int id : kWalk) {
     Step("Tab to control %d", id);
     PressKey(setup, VK_TAB);
     WaitFocus(setup, page, id);
   }
   Step("mark \"Запустить\", then Tab twice");
-  Click(page, 1004);
-  WaitChecked(page, 1004);
-  WaitFocus(setup, page, 1004);
-  ExpectChecked(page, 1003, false);
-  static const int kWalkFromRun[] = {1032, 1031, 1004};
+  Click(page, IDC_MODE_RUN);
+  WaitChecked(page, IDC_MODE_RUN);
+  WaitFocus(setup, page, IDC_MODE_RUN);
+  ExpectChecked(page, IDC_MODE_INSTALL, false);
+  static const int kWalkFromRun[] = {IDC_MODE_NEXT, IDC_MODE_CANCEL, IDC_MODE_RUN};
   for (int id : kWalkFromRun) {
     Step("Tab to control %d with \"Запустить\" marked", id);
     PressKey(setup, VK_TAB);

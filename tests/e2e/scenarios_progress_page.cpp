@@ -1,8 +1,8 @@
-// The progress page (dialog 107) as Run without installing drives it: where
-// the run writes and what it leaves there, the start of the application,
-// the cancel question and its pause, the report and rollback of a failed
-// run, a program that cannot be started, and WM_CLOSE (a cancel) and Escape
-// while the worker runs.
+// The progress page (IDD_PROGRESS_PAGE) as Run without installing drives it:
+// where the run writes and what it leaves there, the start of the
+// application, the cancel question and its pause, the report and rollback of
+// a failed run, a program that cannot be started, and WM_CLOSE (a cancel) and
+// Escape while the worker runs.
 //
 // Run mode is the one route to this page that touches neither the registry
 // nor the shell, so every scenario here can run in a shared prefix and
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "e2e_progress_paths.h"
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 
@@ -265,10 +266,10 @@ HWND ChooseRun(const Process& setup) {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   Step("mark \"Запустить\"");
-  Click(page, 1004);
-  WaitChecked(page, 1004);
+  Click(page, IDC_MODE_RUN);
+  WaitChecked(page, IDC_MODE_RUN);
   Step("press \"Далее >\"");
-  Click(page, 1032);
+  Click(page, IDC_MODE_NEXT);
   return page;
 }
 
@@ -351,9 +352,9 @@ HWND WaitHeldInLargeData(const Process& setup, const Run& run, TestHold& hold) {
   Step("the held run shows a file of the large data");
   // The page is brought up to date before the run holds.
   std::string data = run.target + "\\data\\";
-  std::string label = Text(page, 1025);
+  std::string label = Text(page, IDC_PROGRESS_FILE_PATH);
   if (_strnicmp(label.c_str(), data.c_str(), data.size()) != 0)
-    Fail("label 1025 reads \"%s\" while held, expected a file beneath %s", label.c_str(), data.c_str());
+    Fail("IDC_PROGRESS_FILE_PATH reads \"%s\" while held, expected a file beneath %s", label.c_str(), data.c_str());
   return page;
 }
 
@@ -365,7 +366,7 @@ std::vector<std::string> HeldRunEnvironment(const Run& run) {
 
 HWND AskCancel(const Process& setup, HWND page) {
   Step("press \"Отмена\" while the run works");
-  Click(page, 1028);
+  Click(page, IDC_PROGRESS_BUTTON);
   Step("wait for the cancel question");
   HWND box = WaitMessageBox(setup, kQuestionCaption);
   std::string text = MessageBoxText(box);
@@ -532,7 +533,7 @@ void RefusesFolderTooLongForPayload() {
     if (FindPage(setup, kModePage) != page) Fail("the mode page is gone: %s", DescribeWindows(setup).c_str());
     if (FolderExists(base)) Fail("the refused run created folders beneath %s", base.c_str());
     Step("%s: press \"Отмена\"", length.what);
-    Click(page, 1031);
+    Click(page, IDC_MODE_CANCEL);
     ExpectExit0(setup, "\"Отмена\" after the refusal");
   }
 }
@@ -549,21 +550,21 @@ void CancelAnsweredNo() {
   ChooseRun(setup);
   HWND page = WaitHeldInLargeData(setup, run, hold);
   Step("the page while the run works");
-  ExpectText(page, 1028, "Отмена");
-  ExpectChecked(page, 1022, true);
-  ExpectEnabled(page, 1022, false);
+  ExpectText(page, IDC_PROGRESS_BUTTON, "Отмена");
+  ExpectChecked(page, IDC_PROGRESS_START_APP, true);
+  ExpectEnabled(page, IDC_PROGRESS_START_APP, false);
 
   HWND box = AskCancel(setup, page);
   // Released with the question open, the run goes straight into its pause:
   // nothing lies between the hold and the pause check, so not one more byte
   // is written before the pause is seen.
-  std::string label = Text(page, 1025);
+  std::string label = Text(page, IDC_PROGRESS_FILE_PATH);
   std::vector<FoundFile> before = FilesBeneath(run.target);
   hold.Release();
   Step("the run stands still while the question is open");
   hold.WaitPaused(setup);
   std::vector<FoundFile> after = FilesBeneath(run.target);
-  bool same = before.size() == after.size() && Text(page, 1025) == label;
+  bool same = before.size() == after.size() && Text(page, IDC_PROGRESS_FILE_PATH) == label;
   for (size_t i = 0; same && i < before.size(); ++i)
     same = before[i].relative == after[i].relative && before[i].size == after[i].size;
   if (!same)
@@ -667,7 +668,7 @@ void FailedRunRollsBack() {
     PressMessageBoxButton(box, IDOK);
     // The caption changes within the same handling as the rollback, which
     // ends before the page answers the driver's next WM_GETTEXT.
-    WaitText(page, 1028, "Закрыть");
+    WaitText(page, IDC_PROGRESS_BUTTON, "Закрыть");
     Step("%s: check the rollback", failure.what);
     for (const FoundFile& file : FilesBeneath(run.target)) {
       if (!SamePath(run.target + file.relative, blocker))
@@ -680,7 +681,7 @@ void FailedRunRollsBack() {
       Fail("%s: the page did not wait for \"Закрыть\"", failure.what);
 
     Step("%s: press \"Закрыть\"", failure.what);
-    Click(page, 1028);
+    Click(page, IDC_PROGRESS_BUTTON);
     ExpectExit0(setup, Format("\"Закрыть\" after %s", failure.what).c_str());
     ExpectAppNotStarted(run);
   }
@@ -730,7 +731,7 @@ void CloseWhileWorking() {
   // Once the page has taken the second close, the question must still be
   // the one open (guards.stopped_install_leaves_nothing proves the same in
   // Install mode with a posted click behind the close).
-  SettlePosted(page, 1022);
+  SettlePosted(page, IDC_PROGRESS_START_APP);
   if (!setup.Running() || FindMessageBox(setup, kQuestionCaption) != box)
     Fail("a close while the question was open changed something: %s", DescribeWindows(setup).c_str());
   hold.Release();
@@ -753,12 +754,12 @@ void EscapeDoesNothing() {
   Process setup = StartInstaller(HeldRunEnvironment(run), payload.installer);
   ChooseRun(setup);
   HWND page = WaitHeldInLargeData(setup, run, hold);
-  WaitFocus(setup, page, 1028);
+  WaitFocus(setup, page, IDC_PROGRESS_BUTTON);
   Step("press Escape");
   PressKey(setup, VK_ESCAPE);
   // Nothing is to come of the key; once the page has taken it, a question
   // would be open.
-  SettlePosted(page, 1022);
+  SettlePosted(page, IDC_PROGRESS_START_APP);
   Step("the page after Escape");
   if (FindMessageBox(setup, kQuestionCaption)) Fail("Escape asked the cancel question");
   if (!setup.Running() || FindPage(setup, kProgressPage) != page) Fail("the page is gone after Escape");

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
@@ -332,11 +333,11 @@ HWND ChooseRemove(const Installation& installation, Uninstallation* run) {
   Process setup = StartInstaller({"VANTOREL_UNINSTALL_REPORT=" + run->reportPath});
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
-  ExpectEnabled(page, 1007, true);
+  ExpectEnabled(page, IDC_MODE_REMOVE, true);
   Step("mark \"Удалить\" and press \"Далее >\"");
-  Click(page, 1007);
-  WaitChecked(page, 1007);
-  Click(page, 1032);
+  Click(page, IDC_MODE_REMOVE);
+  WaitChecked(page, IDC_MODE_REMOVE);
+  Click(page, IDC_MODE_NEXT);
   Step("wait for the installer to end after Remove");
   DWORD code = setup.WaitExit(kWaitMs);
   if (code != 0) Fail("the installer ended with exit code %lu after Remove, expected 0", code);
@@ -510,9 +511,9 @@ void RunReportsTemporaryFolder() {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   Step("mark \"Запустить\" and press \"Далее >\"");
-  Click(page, 1004);
-  WaitChecked(page, 1004);
-  Click(page, 1032);
+  Click(page, IDC_MODE_RUN);
+  WaitChecked(page, IDC_MODE_RUN);
+  Click(page, IDC_MODE_NEXT);
   Step("wait for the installer to end after the run");
   DWORD code = setup.WaitExit(kWorkMs);
   if (code != 0) Fail("the installer ended with exit code %lu after the run, expected 0", code);

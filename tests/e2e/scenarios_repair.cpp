@@ -1,6 +1,7 @@
-// Repair through the folder settings page (dialog 106): the folders of the
+// Repair through the folder settings page (IDD_FOLDER_PAGE): the folders of the
 // registered installation, read from its uninstall entry and its "workpath"
 // file, get the payload again; shortcuts and registry stay as they are.
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
@@ -9,14 +10,14 @@ namespace {
 
 // The folder page of a Repair: the install folder fixed, nothing ticked.
 void ExpectRepairFolderPage(HWND folderPage, const std::string& installDir, const std::string& workDir) {
-  ExpectText(folderPage, 1015, installDir.c_str());
-  ExpectText(folderPage, 1023, workDir.c_str());
-  ExpectEnabled(folderPage, 1015, false);
-  ExpectEnabled(folderPage, 1014, false);
-  ExpectEnabled(folderPage, 1023, true);
-  ExpectEnabled(folderPage, 1022, true);
-  ExpectChecked(folderPage, 1019, false);
-  ExpectChecked(folderPage, 1020, false);
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
+  ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, workDir.c_str());
+  ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_EDIT, false);
+  ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_BROWSE, false);
+  ExpectEnabled(folderPage, IDC_FOLDER_WORK_EDIT, true);
+  ExpectEnabled(folderPage, IDC_FOLDER_WORK_BROWSE, true);
+  ExpectChecked(folderPage, IDC_FOLDER_DESKTOP_LINK, false);
+  ExpectChecked(folderPage, IDC_FOLDER_PROGRAMS_LINK, false);
 }
 
 void RepairThrough(Process& setup, HWND folderPage) {
@@ -55,8 +56,8 @@ void RepairRestoresFilesOnly() {
   std::string report = root + "\\report.txt";
   Process setup = StartInstaller(ApplicationReportEnvironment(report));
   Step("the mode page offers Repair");
-  ExpectEnabled(WaitPage(setup, kModePage), 1005, true);
-  HWND folderPage = OpenFolderPage(setup, 1005);
+  ExpectEnabled(WaitPage(setup, kModePage), IDC_MODE_REPAIR, true);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
   Step("the folder page of the Repair");
   ExpectRepairFolderPage(folderPage, installDir, workDir);
   RepairThrough(setup, folderPage);
@@ -84,16 +85,16 @@ void RepairAfterBackFromInstall() {
   DamageInstallation(installDir, workDir);
 
   Process setup = StartInstaller();
-  HWND folderPage = OpenFolderPage(setup, 1003);
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   Step("the Install visit: defaults, then other texts typed in");
-  ExpectText(folderPage, 1015, DefaultInstallDir().c_str());
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, DefaultInstallDir().c_str());
   std::string decoy = root + "\\Decoy";
-  SetEditText(folderPage, 1015, decoy);
-  SetEditText(folderPage, 1023, decoy);
+  SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, decoy);
+  SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, decoy);
   Step("press \"< Назад\"");
-  Click(folderPage, 3);
+  Click(folderPage, IDC_FOLDER_BACK);
   WaitHidden(folderPage, "the Install visit's folder page");
-  folderPage = OpenFolderPage(setup, 1005);
+  folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
   Step("the folder page of the Repair");
   ExpectRepairFolderPage(folderPage, installDir, workDir);
   RepairThrough(setup, folderPage);
@@ -140,10 +141,10 @@ void RepairReadsWorkpath() {
     else if (!DeleteFileIfAny(workpath))
       Fail("cannot delete %s", workpath.c_str());
     Process setup = StartInstaller();
-    HWND folderPage = OpenFolderPage(setup, 1005);
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
     Step("%s: the folder page", c.what);
     ExpectRepairFolderPage(folderPage, installDir, c.workDir);
-    Click(folderPage, 1029);
+    Click(folderPage, IDC_FOLDER_CANCEL);
     if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
   }
 }

@@ -5,6 +5,7 @@
 // started; Wine 8 shows them as folders with FILE_ATTRIBUTE_REPARSE_POINT,
 // as Windows shows a junction. A junction or a Windows symbolic link cannot
 // be made under Wine 8, so none is tested here.
+#include "resources/resource_ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
@@ -45,9 +46,9 @@ void RunIsRefused(const char* temp, const std::string& link) {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   Step("mark \"Запустить\" and press \"Далее >\"");
-  Click(page, 1004);
-  WaitChecked(page, 1004);
-  Click(page, 1032);
+  Click(page, IDC_MODE_RUN);
+  WaitChecked(page, IDC_MODE_RUN);
+  Click(page, IDC_MODE_NEXT);
   Step("wait for the refusal");
   HWND box = WaitMessageBox(setup, kError, kRunMs);
   ExpectRefusal(box, std::string(kRefusedText) + ":\n" + link);
@@ -55,11 +56,12 @@ void RunIsRefused(const char* temp, const std::string& link) {
   PressMessageBoxButton(box, IDOK);
   HWND progress = WaitPage(setup, kProgressPage);
   Step("press \"Закрыть\"");
-  for (DWORD start = GetTickCount(); Text(progress, 1028) != "Закрыть";) {
-    if (GetTickCount() - start > kWaitMs) Fail("the page's button reads \"%s\"", Text(progress, 1028).c_str());
+  for (DWORD start = GetTickCount(); Text(progress, IDC_PROGRESS_BUTTON) != "Закрыть";) {
+    if (GetTickCount() - start > kWaitMs)
+      Fail("the page's button reads \"%s\"", Text(progress, IDC_PROGRESS_BUTTON).c_str());
     Sleep(20);
   }
-  Click(progress, 1028);
+  Click(progress, IDC_PROGRESS_BUTTON);
   DWORD code = setup.WaitExit(kWaitMs);
   if (code != 0) Fail("the installer ended with exit code %lu", code);
   ExpectSystemFolderEmpty("after the end");
@@ -92,13 +94,13 @@ void InstallThroughALinkedMakersFolderIsRefused() {
   Process setup = StartInstaller({std::string("ALLUSERSPROFILE=") + kLinksAllUsers});
   Step("wait for the mode page and press \"Далее >\" (Install)");
   HWND page = WaitPage(setup, kModePage);
-  WaitChecked(page, 1003);
-  Click(page, 1032);
+  WaitChecked(page, IDC_MODE_INSTALL);
+  Click(page, IDC_MODE_NEXT);
   HWND folderPage = WaitPage(setup, kFolderPage);
   Step("type the folders and press \"Далее >\"");
-  SetEditText(folderPage, 1015, programs);
-  SetEditText(folderPage, 1023, work);
-  Click(folderPage, 1030);
+  SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, programs);
+  SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, work);
+  Click(folderPage, IDC_FOLDER_NEXT);
   HWND box = WaitMessageBox(setup, kError);
   ExpectRefusal(box, std::string(kLinksAllUsers) + "\\Orvelstane\n" + kRefusedText);
   ExpectSystemFolderEmpty("after the refusal");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
+
 namespace {
 
 struct ControlTemplate {
@@ -173,59 +175,59 @@ const DWORD kCheck = BS_AUTOCHECKBOX | kChild | WS_TABSTOP;
 const DWORD kBar = WS_BORDER | PBS_SMOOTH | kChild;
 
 const ExpectedControl kModeControls[] = {
-    {1032, "button", "Далее >", 214, 206, 50, 14, BS_DEFPUSHBUTTON | kChild | WS_TABSTOP},
-    {1031, "button", "Отмена", 269, 206, 50, 14, kButton},
-    {1003, "button", "Установить", 40, 85, 56, 10, kRadio},
-    {1004, "button", "Запустить", 40, 112, 51, 10, kRadio},
-    {1005, "button", "Восстановить", 39, 139, 63, 10, kRadio},
-    {1007, "button", "Удалить", 39, 168, 45, 10, kRadio},
-    {1006, "static", "Вас приветствует установщик программы Vantorel", 15, 5, 286, 8, kText},
-    {-1, "static", "Загрузка, установка и обновление продуктов компании Orvelstane, слежение за версиями", 21, 16,
-     292, 18, kText},
-    {-1, "static", "Программа 'Дравенлин' будет установлена на этот компьютер", 125, 85, 182, 24, kText},
-    {-1, "static", "'Дравенлин' будет запущен без установки", 125, 112, 182, 24, kText},
-    {-1, "static", "'Дравенлин' будет переустановлен на этом компьютере", 125, 139, 182, 24, kText},
-    {-1, "static", "'Дравенлин' будет удален с этого компьютера", 125, 168, 182, 24, kText},
-    {1011, "button", "", 5, 33, 330, 167, kFrame},
-    {-1, "static", "Выберите, если хотите работать с программой позднее", 22, 49, 292, 18, kText},
+    {IDC_MODE_NEXT, "button", "Далее >", 214, 206, 50, 14, BS_DEFPUSHBUTTON | kChild | WS_TABSTOP},
+    {IDC_MODE_CANCEL, "button", "Отмена", 269, 206, 50, 14, kButton},
+    {IDC_MODE_INSTALL, "button", "Установить", 40, 85, 56, 10, kRadio},
+    {IDC_MODE_RUN, "button", "Запустить", 40, 112, 51, 10, kRadio},
+    {IDC_MODE_REPAIR, "button", "Восстановить", 39, 139, 63, 10, kRadio},
+    {IDC_MODE_REMOVE, "button", "Удалить", 39, 168, 45, 10, kRadio},
+    {IDC_MODE_WELCOME, "static", "Вас приветствует установщик программы Vantorel", 15, 5, 286, 8, kText},
+    {IDC_STATIC, "static", "Загрузка, установка и обновление продуктов компании Orvelstane, слежение за версиями",
+     21, 16, 292, 18, kText},
+    {IDC_STATIC, "static", "Программа 'Дравенлин' будет установлена на этот компьютер", 125, 85, 182, 24, kText},
+    {IDC_STATIC, "static", "'Дравенлин' будет запущен без установки", 125, 112, 182, 24, kText},
+    {IDC_STATIC, "static", "'Дравенлин' будет переустановлен на этом компьютере", 125, 139, 182, 24, kText},
+    {IDC_STATIC, "static", "'Дравенлин' будет удален с этого компьютера", 125, 168, 182, 24, kText},
+    {IDC_MODE_GROUP, "button", "", 5, 33, 330, 167, kFrame},
+    {IDC_STATIC, "static", "Выберите, если хотите работать с программой позднее", 22, 49, 292, 18, kText},
 };
 
 const ExpectedControl kFolderControls[] = {
-    {1030, "button", "Далее >", 214, 206, 50, 14, BS_DEFPUSHBUTTON | kChild | WS_TABSTOP},
-    {1029, "button", "Отмена", 269, 206, 50, 14, kButton},
-    {1017, "static", "Настройка устанавливаемого программного обеспечения", 21, 16, 292, 18, kText},
-    {1018, "button", "", 5, 33, 330, 167, kFrame},
-    {1016, "static", "Папка для установки", 22, 49, 292, 18, kText},
-    {1014, "button", "...", 297, 67, 21, 14, kButton},
-    {1015, "edit", "", 21, 68, 269, 14, kEdit},
-    {1019, "button", "Создать ярлык на рабочем столе", 25, 142, 129, 10, kCheck},
-    {1020, "button", "Создать ярлык в панели быстрого запуска", 25, 165, 163, 10, kCheck},
-    {3, "button", "< Назад", 158, 206, 50, 14, kButton},
-    {1021, "static", "Рабочая папка", 22, 92, 292, 18, kText},
-    {1022, "button", "...", 297, 110, 21, 14, kButton},
-    {1023, "edit", "", 21, 111, 269, 14, kEdit},
+    {IDC_FOLDER_NEXT, "button", "Далее >", 214, 206, 50, 14, BS_DEFPUSHBUTTON | kChild | WS_TABSTOP},
+    {IDC_FOLDER_CANCEL, "button", "Отмена", 269, 206, 50, 14, kButton},
+    {IDC_FOLDER_HEADING, "static", "Настройка устанавливаемого программного обеспечения", 21, 16, 292, 18, kText},
+    {IDC_FOLDER_GROUP, "button", "", 5, 33, 330, 167, kFrame},
+    {IDC_FOLDER_INSTALL_LABEL, "static", "Папка для установки", 22, 49, 292, 18, kText},
+    {IDC_FOLDER_INSTALL_BROWSE, "button", "...", 297, 67, 21, 14, kButton},
+    {IDC_FOLDER_INSTALL_EDIT, "edit", "", 21, 68, 269, 14, kEdit},
+    {IDC_FOLDER_DESKTOP_LINK, "button", "Создать ярлык на рабочем столе", 25, 142, 129, 10, kCheck},
+    {IDC_FOLDER_PROGRAMS_LINK, "button", "Создать ярлык в панели быстрого запуска", 25, 165, 163, 10, kCheck},
+    {IDC_FOLDER_BACK, "button", "< Назад", 158, 206, 50, 14, kButton},
+    {IDC_FOLDER_WORK_LABEL, "static", "Рабочая папка", 22, 92, 292, 18, kText},
+    {IDC_FOLDER_WORK_BROWSE, "button", "...", 297, 110, 21, 14, kButton},
+    {IDC_FOLDER_WORK_EDIT, "edit", "", 21, 111, 269, 14, kEdit},
 };
 
 const ExpectedControl kProgressControls[] = {
-    {1028, "button", "Отмена", 269, 206, 50, 14, kButton},
-    {1023, "static", "Состояние установки", 21, 16, 292, 18, kText},
-    {1024, "static", "Установочные файлы:", 22, 49, 292, 10, kText},
-    {1026, "button", "", 5, 33, 330, 167, kFrame},
-    {1025, "static", ">", 21, 64, 299, 49, kText | SS_ENDELLIPSIS},
-    {1021, "msctls_progress32", "", 11, 171, 318, 21, kBar},
-    {1022, "button", "Запустить 'Дравенлин' после установки", 19, 121, 306, 10, kCheck},
-    {1027, "msctls_progress32", "", 11, 151, 318, 14, kBar},
+    {IDC_PROGRESS_BUTTON, "button", "Отмена", 269, 206, 50, 14, kButton},
+    {IDC_PROGRESS_HEADING, "static", "Состояние установки", 21, 16, 292, 18, kText},
+    {IDC_PROGRESS_FILES_LABEL, "static", "Установочные файлы:", 22, 49, 292, 10, kText},
+    {IDC_PROGRESS_GROUP, "button", "", 5, 33, 330, 167, kFrame},
+    {IDC_PROGRESS_FILE_PATH, "static", ">", 21, 64, 299, 49, kText | SS_ENDELLIPSIS},
+    {IDC_PROGRESS_FILES_BAR, "msctls_progress32", "", 11, 171, 318, 21, kBar},
+    {IDC_PROGRESS_START_APP, "button", "Запустить 'Дравенлин' после установки", 19, 121, 306, 10, kCheck},
+    {IDC_PROGRESS_FILE_BAR, "msctls_progress32", "", 11, 151, 318, 14, kBar},
 };
 
 // No WS_SYSMENU (no close box) and no WS_VISIBLE (the opener shows the page).
 const DWORD kPageStyle = WS_POPUP | WS_CAPTION | DS_CENTER | DS_NOIDLEMSG | DS_SETFONT;
 
 const ExpectedDialog kDialogs[] = {
-    {102, kPageStyle, 338, 230, "Microsoft Sans Serif", 8, 400, 204, kModeControls,
+    {IDD_MODE_PAGE, kPageStyle, 338, 230, "Microsoft Sans Serif", 8, 400, 204, kModeControls,
      sizeof kModeControls / sizeof kModeControls[0]},
-    {106, kPageStyle | DS_FIXEDSYS, 338, 229, "MS Shell Dlg", 8, -1, -1, kFolderControls,
+    {IDD_FOLDER_PAGE, kPageStyle | DS_FIXEDSYS, 338, 229, "MS Shell Dlg", 8, -1, -1, kFolderControls,
      sizeof kFolderControls / sizeof kFolderControls[0]},
-    {107, kPageStyle | DS_FIXEDSYS, 338, 229, "MS Shell Dlg", 8, -1, -1, kProgressControls,
+    {IDD_PROGRESS_PAGE, kPageStyle | DS_FIXEDSYS, 338, 229, "MS Shell Dlg", 8, -1, -1, kProgressControls,
      sizeof kProgressControls / sizeof kProgressControls[0]},
 };
 
@@ -276,6 +278,58 @@ TEST(DialogTemplates, ControlsInTemplateOrder) {
       EXPECT_EQ(want.cy, got.cy);
     }
   }
+}
+
+// Programs outside the installer find its pages and controls by number (the
+// end-to-end driver, any tool that works the pages), and the tables above
+// name them, so a number changed in resource_ids.h would pass them.
+TEST(ResourceIds, KeepTheirNumbers) {
+#define VANTOREL_ID(name, number) {#name, name, number}
+  static const struct {
+    const char* name;
+    int id;
+    int number;
+  } kIds[] = {
+      VANTOREL_ID(IDD_MODE_PAGE, 102),
+      VANTOREL_ID(IDD_FOLDER_PAGE, 106),
+      VANTOREL_ID(IDD_PROGRESS_PAGE, 107),
+      VANTOREL_ID(IDI_INSTALLER, 104),
+      VANTOREL_ID(IDR_PAYLOAD_PROGRAM, 109),
+      VANTOREL_ID(IDR_PAYLOAD_WORK, 110),
+      VANTOREL_ID(IDR_PAYLOAD_SUMS, 111),
+      VANTOREL_ID(IDC_STATIC, -1),
+      VANTOREL_ID(IDC_MODE_NEXT, 1032),
+      VANTOREL_ID(IDC_MODE_CANCEL, 1031),
+      VANTOREL_ID(IDC_MODE_INSTALL, 1003),
+      VANTOREL_ID(IDC_MODE_RUN, 1004),
+      VANTOREL_ID(IDC_MODE_REPAIR, 1005),
+      VANTOREL_ID(IDC_MODE_REMOVE, 1007),
+      VANTOREL_ID(IDC_MODE_WELCOME, 1006),
+      VANTOREL_ID(IDC_MODE_GROUP, 1011),
+      VANTOREL_ID(IDC_FOLDER_NEXT, 1030),
+      VANTOREL_ID(IDC_FOLDER_CANCEL, 1029),
+      VANTOREL_ID(IDC_FOLDER_BACK, 3),
+      VANTOREL_ID(IDC_FOLDER_HEADING, 1017),
+      VANTOREL_ID(IDC_FOLDER_GROUP, 1018),
+      VANTOREL_ID(IDC_FOLDER_INSTALL_LABEL, 1016),
+      VANTOREL_ID(IDC_FOLDER_INSTALL_EDIT, 1015),
+      VANTOREL_ID(IDC_FOLDER_INSTALL_BROWSE, 1014),
+      VANTOREL_ID(IDC_FOLDER_WORK_LABEL, 1021),
+      VANTOREL_ID(IDC_FOLDER_WORK_EDIT, 1023),
+      VANTOREL_ID(IDC_FOLDER_WORK_BROWSE, 1022),
+      VANTOREL_ID(IDC_FOLDER_DESKTOP_LINK, 1019),
+      VANTOREL_ID(IDC_FOLDER_PROGRAMS_LINK, 1020),
+      VANTOREL_ID(IDC_PROGRESS_BUTTON, 1028),
+      VANTOREL_ID(IDC_PROGRESS_HEADING, 1023),
+      VANTOREL_ID(IDC_PROGRESS_FILES_LABEL, 1024),
+      VANTOREL_ID(IDC_PROGRESS_GROUP, 1026),
+      VANTOREL_ID(IDC_PROGRESS_FILE_PATH, 1025),
+      VANTOREL_ID(IDC_PROGRESS_FILE_BAR, 1027),
+      VANTOREL_ID(IDC_PROGRESS_FILES_BAR, 1021),
+      VANTOREL_ID(IDC_PROGRESS_START_APP, 1022),
+  };
+#undef VANTOREL_ID
+  for (const auto& c : kIds) EXPECT_EQ(c.number, c.id) << c.name;
 }
 
 }  // namespace

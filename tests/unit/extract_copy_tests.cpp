@@ -1,8 +1,8 @@
 // ExtractContainer's ordinary work: every file's bytes land exactly, under
-// the path that the target folder and the entry make, while the page
-// follows at the pace of frames (label 1025 names the file, bar 1027 its
-// progress, bar 1021 the files done), and the record lists every file in
-// the order written.
+// the path that the target folder and the entry make, while the page follows
+// at the pace of frames (IDC_PROGRESS_FILE_PATH names the file,
+// IDC_PROGRESS_FILE_BAR its progress, IDC_PROGRESS_FILES_BAR the files done),
+// and the record lists every file in the order written.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/extract.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 #include "tests/unit/container_builder.h"
 #include "tests/unit/extract_harness.h"
@@ -51,7 +52,8 @@ const ClockCase kClockCases[] = {
     {"a frame every 7 pieces", 7},
 };
 
-// What the page shows: label 1025, bars 1027 and 1021 (a new page: empty, 0, 0).
+// What the page shows: IDC_PROGRESS_FILE_PATH, IDC_PROGRESS_FILE_BAR and
+// IDC_PROGRESS_FILES_BAR (a new page: empty, 0, 0).
 struct PageState {
   std::string label;
   uint32_t filePosition = 0;
@@ -63,7 +65,8 @@ bool operator==(const PageState& a, const PageState& b) {
 }
 
 std::ostream& operator<<(std::ostream& out, const PageState& state) {
-  return out << "{\"" << state.label << "\", 1027 at " << state.filePosition << ", 1021 at " << state.filesDone << "}";
+  return out << "{\"" << state.label << "\", IDC_PROGRESS_FILE_BAR at " << state.filePosition
+             << ", IDC_PROGRESS_FILES_BAR at " << state.filesDone << "}";
 }
 
 // Where the run stands after each piece of the call (index p - 1 for piece
@@ -129,12 +132,12 @@ TEST_F(ExtractTest, PageFollowsRunAtFramePaceWhateverTheClock) {
       SCOPED_TRACE(testing::Message() << "the frame at clock reading " << reading);
       bool due = clock.every != 0 && reading % clock.every == 0 && reading > 1;
       ASSERT_TRUE(due || reading == lastReading) << "the page heard from a run with no frame due";
-      int updates[3] = {0, 0, 0};  // 1021, 1025, 1027
+      int updates[3] = {0, 0, 0};  // IDC_PROGRESS_FILES_BAR, IDC_PROGRESS_FILE_PATH, IDC_PROGRESS_FILE_BAR
       for (; next < dialog.events.size() && dialog.events[next].reading == reading; ++next) {
         const ControlEvent& event = dialog.events[next];
-        if (event.control == 1025) page.label = event.text, ++updates[1];
-        if (event.control == 1027) page.filePosition = event.value, ++updates[2];
-        if (event.control == 1021) page.filesDone = event.value, ++updates[0];
+        if (event.control == IDC_PROGRESS_FILE_PATH) page.label = event.text, ++updates[1];
+        if (event.control == IDC_PROGRESS_FILE_BAR) page.filePosition = event.value, ++updates[2];
+        if (event.control == IDC_PROGRESS_FILES_BAR) page.filesDone = event.value, ++updates[0];
       }
       int allowed = reading == lastReading && due ? 2 : 1;
       for (int n : updates) EXPECT_LE(n, allowed) << "a control updated more than once in a frame";
@@ -149,8 +152,8 @@ TEST_F(ExtractTest, PageFollowsRunAtFramePaceWhateverTheClock) {
 
     char shown[MAX_PATH];
     memset(shown, '#', sizeof shown);
-    GetDlgItemTextA(dialog.Window(), 1025, shown, sizeof shown);
-    EXPECT_EQ(paths.back(), shown) << "label 1025 after the run";
+    GetDlgItemTextA(dialog.Window(), IDC_PROGRESS_FILE_PATH, shown, sizeof shown);
+    EXPECT_EQ(paths.back(), shown) << "IDC_PROGRESS_FILE_PATH after the run";
   }
 }
 
@@ -202,8 +205,8 @@ TEST_F(ExtractTest, EmptyContainerWritesNothingAndSucceeds) {
   EXPECT_FALSE(PathExists(target)) << "the target folder was made for no file";
 }
 
-// The run's two calls: the second starts bar 1021 at the first container's
-// count and appends to the record that the first left.
+// The run's two calls: the second starts IDC_PROGRESS_FILES_BAR at the first
+// container's count and appends to the record that the first left.
 TEST_F(ExtractTest, SecondCallAppendsToRecordAndProgress) {
   ContainerBuilder program;
   program.AddPattern("app.exe", "\\", 4000, 11);
@@ -228,13 +231,17 @@ TEST_F(ExtractTest, SecondCallAppendsToRecordAndProgress) {
   std::vector<FileEvents> files = GroupByFile(dialog.events);
   ASSERT_EQ(paths.size(), files.size());
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(paths[i], files[i].label);
-  // Bar 1021 counts on from the first call's count, in order, to the total.
-  std::vector<uint32_t> first = PositionsOf(std::vector<ControlEvent>(dialog.events.begin(), dialog.events.begin() + firstCallEvents), 1021);
-  std::vector<uint32_t> run = PositionsOf(dialog.events, 1021);
+  // IDC_PROGRESS_FILES_BAR counts on from the first call's count, in order,
+  // to the total.
+  std::vector<uint32_t> first =
+      PositionsOf(std::vector<ControlEvent>(dialog.events.begin(), dialog.events.begin() + firstCallEvents),
+                  IDC_PROGRESS_FILES_BAR);
+  std::vector<uint32_t> run = PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR);
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(program.Count(), first.back()) << "bar 1021 after the first call: " << Describe(first);
-  EXPECT_EQ(program.Count() + work.Count(), run.back()) << "bar 1021 after the second call: " << Describe(run);
-  for (size_t i = 1; i < run.size(); ++i) EXPECT_LT(run[i - 1], run[i]) << "bar 1021: " << Describe(run);
+  EXPECT_EQ(program.Count(), first.back()) << "IDC_PROGRESS_FILES_BAR after the first call: " << Describe(first);
+  EXPECT_EQ(program.Count() + work.Count(), run.back())
+      << "IDC_PROGRESS_FILES_BAR after the second call: " << Describe(run);
+  for (size_t i = 1; i < run.size(); ++i) EXPECT_LT(run[i - 1], run[i]) << "IDC_PROGRESS_FILES_BAR: " << Describe(run);
   for (size_t i = 0; i < program.Count(); ++i) EXPECT_TRUE(FileHolds(paths[i], program.Data(i)));
   for (size_t i = 0; i < work.Count(); ++i) EXPECT_TRUE(FileHolds(paths[3 + i], work.Data(i)));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "payload/extract.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 #include "tests/unit/container_builder.h"
 #include "tests/unit/extract_harness.h"
@@ -55,7 +56,7 @@ TEST_F(ExtractDiskFullTest, WriteFailingMidFileEndsRun) {
   EXPECT_TRUE(RecordHolds({first, big}));
   EXPECT_TRUE(FileHolds(first, builder.Data(0)));
   EXPECT_FALSE(PathExists(drive + "\\last.bin"));
-  EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021)) << "bar 1021";
+  EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR)) << "IDC_PROGRESS_FILES_BAR";
 
   // Whatever reached the disk is the file's own beginning.
   std::vector<unsigned char> kept;
@@ -65,7 +66,7 @@ TEST_F(ExtractDiskFullTest, WriteFailingMidFileEndsRun) {
   EXPECT_TRUE(kept == beginning) << "the part of big.bin on disk is not its beginning";
   std::vector<FileEvents> files = GroupByFile(dialog.events);
   ASSERT_EQ(2u, files.size());
-  EXPECT_LT(files[1].filePositions.back(), 1000u) << "bar 1027 went to the end of a file that failed";
+  EXPECT_LT(files[1].filePositions.back(), 1000u) << "IDC_PROGRESS_FILE_BAR went to the end of a file that failed";
 }
 
 // The disk is full before the file starts, and the file is small enough to
@@ -94,7 +95,8 @@ TEST_F(ExtractDiskFullTest, CloseFailingOnFullDiskEndsRun) {
   EXPECT_TRUE(RecordHolds({small}));
   EXPECT_TRUE(PathExists(small));
   EXPECT_FALSE(PathExists(drive + "\\next.bin"));
-  EXPECT_TRUE(PositionsOf(dialog.events, 1021).empty()) << "bar 1021 advanced for a file that was not written";
+  EXPECT_TRUE(PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR).empty())
+      << "IDC_PROGRESS_FILES_BAR advanced for a file that was not written";
 }
 
 }  // namespace

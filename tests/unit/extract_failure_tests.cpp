@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/extract.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 #include "tests/unit/container_builder.h"
 #include "tests/unit/extract_harness.h"
@@ -48,7 +49,7 @@ struct BlockedCase {
   Obstacle obstacle;
   const char* relativeDir;  // of the blocked entry, named "blocked.bin"
   const char* text;
-  bool labelSent;  // 1025 names the blocked file (it fails at its opening)
+  bool labelSent;  // IDC_PROGRESS_FILE_PATH names the blocked file (it fails at its opening)
 };
 
 const BlockedCase kBlockedCases[] = {
@@ -120,13 +121,13 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
   EXPECT_TRUE(RecordHolds({first}));
   EXPECT_TRUE(FileHolds(first, builder.Data(0)));
   EXPECT_FALSE(PathExists(folder + "\\third.bin"));
-  EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021)) << "bar 1021";
+  EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR)) << "IDC_PROGRESS_FILES_BAR";
 
   std::vector<FileEvents> files = GroupByFile(dialog.events);
   ASSERT_EQ(c.labelSent ? 2u : 1u, files.size());
   if (c.labelSent) {
     EXPECT_EQ(blocked, files[1].label);
-    EXPECT_TRUE(files[1].filePositions.empty()) << "bar 1027 got " << Describe(files[1].filePositions);
+    EXPECT_TRUE(files[1].filePositions.empty()) << "IDC_PROGRESS_FILE_BAR got " << Describe(files[1].filePositions);
   }
   if (c.obstacle == kLockedFile || c.obstacle == kReadOnlyFile || c.obstacle == kImmutableFile) {
     EXPECT_TRUE(FileHolds(blocked, earlier)) << "the file in the way was cut";
@@ -285,7 +286,7 @@ TEST_F(ExtractTest, PathBeyondBufferIsRefusedNeverCut) {
     EXPECT_FALSE(PathExists(full.substr(0, 259))) << "written under a cut name";
     if (c.recorded == 1) {
       EXPECT_EQ(std::vector<std::string>{"f.bin"}, FilesBeneath(target)) << "a file besides f.bin was written";
-      EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, 1021));
+      EXPECT_EQ(std::vector<uint32_t>{1}, PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR));
       if (std::string(c.relativeDir) == "\\sub\\") {
         EXPECT_FALSE(PathExists(target + "\\sub")) << "a folder was made for a refused entry";
       }

@@ -8,6 +8,7 @@
 
 #include "payload/extract.h"
 #include "payload/progress_frames.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 
 const char kUntouchedErrorText[] = "#untouched#";
@@ -48,7 +49,7 @@ uint32_t FrameClockReadings() { return clockReadings; }
 std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events) {
   std::vector<FileEvents> files;
   for (const ControlEvent& event : events) {
-    if (event.control == 1025) {
+    if (event.control == IDC_PROGRESS_FILE_PATH) {
       files.push_back(FileEvents());
       files.back().label = event.text;
       continue;
@@ -56,7 +57,8 @@ std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events) {
     // Anything before the first label is kept under an empty label, so that
     // a stray position shows up as a file of its own.
     if (files.empty()) files.push_back(FileEvents());
-    (event.control == 1027 ? files.back().filePositions : files.back().runPositions).push_back(event.value);
+    (event.control == IDC_PROGRESS_FILE_BAR ? files.back().filePositions : files.back().runPositions)
+        .push_back(event.value);
   }
   return files;
 }
@@ -85,9 +87,9 @@ std::string Describe(const std::vector<uint32_t>& positions) {
 bool RecordingDialog::Create() {
   INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&classes);
-  dialog_ = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(200), NULL, QuietDlgProc, 0);
+  dialog_ = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_PROGRESS_PAGE), NULL, QuietDlgProc, 0);
   if (!dialog_) return false;
-  const int controls[] = {1021, 1025, 1027};
+  const int controls[] = {IDC_PROGRESS_FILES_BAR, IDC_PROGRESS_FILE_PATH, IDC_PROGRESS_FILE_BAR};
   for (int id : controls) {
     HWND control = GetDlgItem(dialog_, id);
     if (!control) return false;
@@ -95,8 +97,8 @@ bool RecordingDialog::Create() {
     SetWindowLongPtrA(control, GWLP_USERDATA, original);
   }
   // The ranges that the installation worker gives the bars.
-  SendDlgItemMessageA(dialog_, 1021, PBM_SETRANGE, 0, MAKELPARAM(0, 2000));
-  SendDlgItemMessageA(dialog_, 1027, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+  SendDlgItemMessageA(dialog_, IDC_PROGRESS_FILES_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 2000));
+  SendDlgItemMessageA(dialog_, IDC_PROGRESS_FILE_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
   g_recording = this;
   g_progressDlg = dialog_;
   return true;

@@ -17,7 +17,7 @@
 
 // One message that reached a control of the dialog.
 struct ControlEvent {
-  int control;       // 1021, 1025 or 1027
+  int control;       // IDC_PROGRESS_FILES_BAR, IDC_PROGRESS_FILE_PATH or IDC_PROGRESS_FILE_BAR
   uint32_t value;    // PBM_SETPOS: the position sent
   std::string text;  // WM_SETTEXT: the text sent
   uint32_t reading;  // the frame clock's readings before it (see UseFrameClock)
@@ -37,8 +37,8 @@ uint32_t FrameClockReadings();
 // names it up to the label of the next file.
 struct FileEvents {
   std::string label;
-  std::vector<uint32_t> filePositions;  // bar 1027
-  std::vector<uint32_t> runPositions;   // bar 1021
+  std::vector<uint32_t> filePositions;  // IDC_PROGRESS_FILE_BAR
+  std::vector<uint32_t> runPositions;   // IDC_PROGRESS_FILES_BAR
 };
 
 std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events);
@@ -46,8 +46,8 @@ std::vector<FileEvents> GroupByFile(const std::vector<ControlEvent>& events);
 std::vector<uint32_t> PositionsOf(const std::vector<ControlEvent>& events, int control);
 std::string Describe(const std::vector<uint32_t>& positions);
 
-// Dialog 200 of extract_dialog.rc. Create() makes it, subclasses its
-// controls and points g_progressDlg at it.
+// The stand-in for IDD_PROGRESS_PAGE in extract_dialog.rc. Create() makes
+// it, subclasses its controls and points g_progressDlg at it.
 class RecordingDialog {
  public:
   bool Create();

@@ -10,6 +10,7 @@
 
 #include "payload/extract.h"
 #include "payload/previous_files.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 #include "tests/unit/container_builder.h"
 #include "tests/unit/extract_harness.h"
@@ -151,7 +152,7 @@ TEST_F(ExtractTest, FolderMadeByTheRunKeepsNothingAndRollsBackToNothing) {
 // replaces a file too, in part; all of them go back.
 TEST_F(KeepTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
   dialog.onEvent = [&](const ControlEvent& event) {
-    if (event.control == 1027 && event.value == 512 && g_extractedCount == 3) g_cancelRequested = true;
+    if (event.control == IDC_PROGRESS_FILE_BAR && event.value == 512 && g_extractedCount == 3) g_cancelRequested = true;
   };
   EXPECT_FALSE(RunExtract(payload.container, payload.builder.Count(), scratch));
   EXPECT_STREQ(kCancelledText, g_errorText);

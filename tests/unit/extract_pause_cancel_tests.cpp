@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "payload/extract.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 #include "tests/unit/container_builder.h"
 #include "tests/unit/extract_harness.h"
@@ -35,12 +36,12 @@ struct PauseCase {
   const char* label;
   size_t size;
   int pauseAtPosition;  // -1: requested before the run starts
-  std::vector<uint32_t> filePositions;  // bar 1027 over the whole run
+  std::vector<uint32_t> filePositions;  // IDC_PROGRESS_FILE_BAR over the whole run
 };
 
-// In a file of 1000 to 1999 bytes every piece moves bar 1027, so a single
-// piece let through during the pause shows; the large file shows a copy
-// that went on at the disk.
+// In a file of 1000 to 1999 bytes every piece moves IDC_PROGRESS_FILE_BAR, so
+// a single piece let through during the pause shows; the large file shows a
+// copy that went on at the disk.
 // With a frame after every piece (ExtractTest's clock) the page hears every
 // position; the 0 of the file's start only when a pause shows it before the
 // first piece (otherwise the first piece's position takes its place).
@@ -67,7 +68,7 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
 
     if (c.pauseAtPosition < 0) g_pauseRequested = true;
     dialog.onEvent = [&](const ControlEvent& event) {
-      if (event.control == 1027 && int(event.value) == c.pauseAtPosition) g_pauseRequested = true;
+      if (event.control == IDC_PROGRESS_FILE_BAR && int(event.value) == c.pauseAtPosition) g_pauseRequested = true;
     };
     ExtractRun run;
     run.Start(container, 1, folder, 0, false);
@@ -85,7 +86,7 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     std::vector<FileEvents> files = GroupByFile(dialog.events);
     ASSERT_EQ(1u, files.size());
     uint32_t held = c.pauseAtPosition < 0 ? 0 : uint32_t(c.pauseAtPosition);
-    EXPECT_EQ(held, files[0].filePositions.back()) << "bar 1027 went on past the pause";
+    EXPECT_EQ(held, files[0].filePositions.back()) << "IDC_PROGRESS_FILE_BAR went on past the pause";
     if (c.pauseAtPosition < 0) {
       EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
     }
@@ -96,7 +97,8 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     EXPECT_STREQ(kUntouchedErrorText, g_errorText);
     EXPECT_TRUE(FileHolds(path, builder.Data(0)));
     files = GroupByFile(dialog.events);
-    EXPECT_EQ(c.filePositions, files[0].filePositions) << "bar 1027 got " << Describe(files[0].filePositions);
+    EXPECT_EQ(c.filePositions, files[0].filePositions)
+        << "IDC_PROGRESS_FILE_BAR got " << Describe(files[0].filePositions);
     EXPECT_TRUE(RecordHolds({path}));
   }
 }
@@ -112,8 +114,8 @@ const CancelCase kCancelCases[] = {
 };
 
 // Seen before the first piece of a file: that file exists, empty, and is in
-// the record; the files before it stay whole; bar 1021 keeps their number,
-// and the page shows the file it stopped at.
+// the record; the files before it stay whole; IDC_PROGRESS_FILES_BAR keeps
+// their number, and the page shows the file it stopped at.
 TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
   const int kBase = 5;  // as if an earlier container had written five files
   for (const CancelCase& c : kCancelCases) {
@@ -134,8 +136,9 @@ TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
     if (c.cancelAtFile == 0) g_cancelRequested = true;
     std::string label;
     dialog.onEvent = [&](const ControlEvent& event) {
-      if (event.control == 1025) label = event.text;
-      if (c.cancelAtFile > 0 && event.control == 1027 && event.value == 1000 && label == paths[c.cancelAtFile - 1])
+      if (event.control == IDC_PROGRESS_FILE_PATH) label = event.text;
+      if (c.cancelAtFile > 0 && event.control == IDC_PROGRESS_FILE_BAR && event.value == 1000 &&
+          label == paths[c.cancelAtFile - 1])
         g_cancelRequested = true;
     };
     EXPECT_FALSE(RunExtract(container, builder.Count(), folder, kBase));
@@ -150,13 +153,14 @@ TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
     std::vector<FileEvents> files = GroupByFile(dialog.events);
     ASSERT_EQ(k + 1, files.size());
     EXPECT_EQ(paths[k], files[k].label) << "the page names the file the run stopped at";
-    EXPECT_EQ(std::vector<uint32_t>{0}, files[k].filePositions) << "bar 1027 got " << Describe(files[k].filePositions);
-    std::vector<uint32_t> done = PositionsOf(dialog.events, 1021);
+    EXPECT_EQ(std::vector<uint32_t>{0}, files[k].filePositions)
+        << "IDC_PROGRESS_FILE_BAR got " << Describe(files[k].filePositions);
+    std::vector<uint32_t> done = PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR);
     if (k == 0) {
-      EXPECT_TRUE(done.empty()) << "bar 1021 got " << Describe(done);
+      EXPECT_TRUE(done.empty()) << "IDC_PROGRESS_FILES_BAR got " << Describe(done);
     } else {
       ASSERT_FALSE(done.empty());
-      EXPECT_EQ(uint32_t(kBase + k), done.back()) << "bar 1021 got " << Describe(done);
+      EXPECT_EQ(uint32_t(kBase + k), done.back()) << "IDC_PROGRESS_FILES_BAR got " << Describe(done);
     }
   }
 }
@@ -172,7 +176,7 @@ TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
   std::string path = scratch + "\\big.bin";
 
   dialog.onEvent = [&](const ControlEvent& event) {
-    if (event.control == 1027 && event.value == 400) g_pauseRequested = true;
+    if (event.control == IDC_PROGRESS_FILE_BAR && event.value == 400) g_pauseRequested = true;
   };
   ExtractRun run;
   run.Start(container, builder.Count(), scratch, 0, false);

@@ -1,5 +1,5 @@
-// The mode selection page as it opens: made from the installer's own
-// template 102 with ModeDlgProc, as the owner window makes it, against
+// The mode selection page as it opens: made from the installer's own template
+// IDD_MODE_PAGE with ModeDlgProc, as the owner window makes it, against
 // uninstall entries written into the prefix's real registry. The entry is
 // deleted in both registry views before and after every case, so an entry
 // that an earlier test left in this prefix is gone afterwards too.
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pages/pages.h"
+#include "resources/resource_ids.h"
 #include "shell/state.h"
 
 namespace {
@@ -114,7 +115,7 @@ class ModePage : public testing::Test {
   // leave a terminated text there in every case.
   HWND OpenPage() {
     memset(g_installDir, 'Z', sizeof g_installDir);
-    page_ = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(102), owner_, ModeDlgProc, 0);
+    page_ = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MODE_PAGE), owner_, ModeDlgProc, 0);
     return page_;
   }
 
@@ -128,7 +129,7 @@ class ModePage : public testing::Test {
 };
 
 void ExpectChecked(HWND page, int checkedId) {
-  const int radios[] = {1003, 1004, 1005, 1007};
+  const int radios[] = {IDC_MODE_INSTALL, IDC_MODE_RUN, IDC_MODE_REPAIR, IDC_MODE_REMOVE};
   for (int id : radios)
     EXPECT_EQ(id == checkedId ? BST_CHECKED : BST_UNCHECKED, SendDlgItemMessageA(page, id, BM_GETCHECK, 0, 0))
         << "radio button " << id;
@@ -178,11 +179,11 @@ TEST_F(ModePage, OffersRepairAndRemoveOnlyForAReadableEntry) {
     } else {
       EXPECT_STREQ("", g_installDir);
     }
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1003)));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1004)));
-    EXPECT_EQ(c.found, IsWindowEnabled(GetDlgItem(page, 1005)) != FALSE) << "Восстановить";
-    EXPECT_EQ(c.found, IsWindowEnabled(GetDlgItem(page, 1007)) != FALSE) << "Удалить";
-    ExpectChecked(page, 1003);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_MODE_INSTALL)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_MODE_RUN)));
+    EXPECT_EQ(c.found, IsWindowEnabled(GetDlgItem(page, IDC_MODE_REPAIR)) != FALSE) << "Восстановить";
+    EXPECT_EQ(c.found, IsWindowEnabled(GetDlgItem(page, IDC_MODE_REMOVE)) != FALSE) << "Удалить";
+    ExpectChecked(page, IDC_MODE_INSTALL);
     EXPECT_TRUE(g_mode.install);
     ClosePage();
   }
@@ -214,7 +215,7 @@ TEST_F(ModePage, OpensHiddenCentredWithItsOwnTaskbarButton) {
   // Shown and focused as the owner window does it: "Далее >" has the focus.
   ShowWindow(page, SW_SHOW);
   SetFocus(page);
-  EXPECT_EQ(GetDlgItem(page, 1032), GetFocus());
+  EXPECT_EQ(GetDlgItem(page, IDC_MODE_NEXT), GetFocus());
 }
 
 TEST_F(ModePage, OpensAtASavedPlacement) {

@@ -1,15 +1,16 @@
-// The progress page's button 1028 while a run is under way. It must mean
-// "cancel" until the page has handled the worker's completion: a press in
-// the moment after the worker thread is created (before it has run at all),
-// or after the worker has cleared its running flag but before its
+// The progress page's button IDC_PROGRESS_BUTTON while a run is under way. It
+// must mean "cancel" until the page has handled the worker's completion: a
+// press in the moment after the worker thread is created (before it has run
+// at all), or after the worker has cleared its running flag but before its
 // completion (and with it the rollback) was handled, must ask the cancel
 // question, never close the installer with files half written.
 //
-// The page is made from the installer's own template 107 and runs the real
-// worker on the installer's own payload, in Repair mode (no shortcuts, no
-// registry). The test's thread is the interface thread. The page procedure
-// is wrapped so that a press can be placed at the exact moment: right after
-// the worker thread was created, and right before the completion is handled.
+// The page is made from the installer's own template IDD_PROGRESS_PAGE and
+// runs the real worker on the installer's own payload, in Repair mode (no
+// shortcuts, no registry). The test's thread is the interface thread. The
+// page procedure is wrapped so that a press can be placed at the exact
+// moment: right after the worker thread was created, and right before the
+// completion is handled.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "pages/pages.h"
+#include "resources/resource_ids.h"
 #include "shell/dll_loading.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
@@ -56,7 +58,7 @@ INT_PTR CALLBACK WrappedProgressProc(HWND page, UINT message, WPARAM wParam, LPA
   if (message == WM_COMMAND && LOWORD(wParam) == ID_START_WORKER && g_pressAt == kAfterWorkerCreated) {
     INT_PTR handled = ProgressDlgProc(page, message, wParam, lParam);
     g_pressed = true;
-    SendMessageA(page, WM_COMMAND, 1028, 0);
+    SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
     return handled;
   }
   if (message == WM_COMMAND && LOWORD(wParam) == ID_WORKER_DONE && g_pressAt == kBeforeCompletionHandled) {
@@ -64,7 +66,7 @@ INT_PTR CALLBACK WrappedProgressProc(HWND page, UINT message, WPARAM wParam, LPA
     // the run counts as under way until the page has handled it.
     EXPECT_TRUE(g_workerRunning);
     g_pressed = true;
-    SendMessageA(page, WM_COMMAND, 1028, 0);
+    SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
   }
   return ProgressDlgProc(page, message, wParam, lParam);
 }
@@ -156,7 +158,7 @@ class ProgressPageTest : public ::testing::Test {
     answerer.answer = answer;
     answerer.stop = false;
     answerer.thread = CreateThread(NULL, 0, AnswerBoxes, &answerer, 0, NULL);
-    page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(107), owner, WrappedProgressProc, 0);
+    page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(IDD_PROGRESS_PAGE), owner, WrappedProgressProc, 0);
     ASSERT_TRUE(page != NULL);
     // The interface thread's loop, until the page asks to close or the run
     // has been reported and the caption tells the outcome.
@@ -168,7 +170,7 @@ class ProgressPageTest : public ::testing::Test {
         DispatchMessageA(&msg);
       }
       char caption[64] = "";
-      GetDlgItemTextA(page, 1028, caption, sizeof caption);
+      GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, caption, sizeof caption);
       if (std::string(caption) == "Закрыть" || std::string(caption) == "Готово") break;
       // Every change the worker makes reaches this thread as a message.
       MsgWaitForMultipleObjects(0, NULL, FALSE, 1000, QS_ALLINPUT);
@@ -209,10 +211,10 @@ TEST_F(ProgressPageTest, PressBetweenWorkerEndAndCompletionAsksInsteadOfClosing)
   EXPECT_GT(g_extractedCount, 0);
   EXPECT_EQ(0, FilesLeft());
   char caption[64] = "";
-  GetDlgItemTextA(page, 1028, caption, sizeof caption);
+  GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, caption, sizeof caption);
   EXPECT_STREQ("Закрыть", caption);
   // Only now does the button close the page.
-  SendMessageA(page, WM_COMMAND, 1028, 0);
+  SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
   EXPECT_TRUE(g_ownerClosed);
 }
 
