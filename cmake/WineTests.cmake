@@ -11,7 +11,8 @@
 #          program; for the code paths that depend on the system version
 #
 # and has Wine's window theme switched off, except where its name says
-# "themed". The prefixes:
+# "themed", and the ANSI code page 1251 (a Russian Windows), except where
+# its name says "cp1252". The prefixes:
 #
 #   win64 win32 winxp   one of each kind, theme off: where tests run by default
 #   win64themed         win64, win32 and winxp with the theme on, as a user's
@@ -27,9 +28,24 @@
 #   win64b win32b       a second prefix of the kind, theme off: long chains
 #                       of tests are shared out between the two so that they
 #                       run side by side instead of one after another
+#   win64cp1252         win64 and winxp whose ANSI code page is 1252, as on
+#   winxpcp1252         an English, German or French Windows (theme off):
+#                       the Russian texts and the Cyrillic names must come
+#                       out exact there too, so what hands them to the
+#                       system is tested there as well
 #
-# Each test gets VANTOREL_PREFIX_KIND (win64, win32 or winxp) and
-# VANTOREL_PREFIX_THEME (on or off) in its environment.
+# The code page is Wine's for every program of the prefix: each Wine process
+# takes it from its Unix locale (ru_RU.UTF-8 gives 1251, C.UTF-8 gives 1252),
+# so the locale is kept in the prefix (its file .vantorel-locale, written by
+# scripts/make-prefix.sh) and every script that runs a program there,
+# scripts/wine-run.sh, scripts/wine-session.sh and its daemons among them,
+# takes it from there (scripts/prefix-locale.sh). A program that a Windows
+# program starts inherits it.
+#
+# Each test gets VANTOREL_PREFIX_KIND (win64, win32 or winxp),
+# VANTOREL_PREFIX_THEME (on or off), VANTOREL_PREFIX_CODEPAGE (1251 or
+# 1252) and VANTOREL_PREFIX_LOCALE (the Unix locale that gives it) in its
+# environment.
 #
 # A prefix is made by a fixture test ("prefix.<name>") only when some
 # selected test needs it, once per ctest run, at build/win/prefixes/<name>.
@@ -81,16 +97,23 @@ set(VANTOREL_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
 set(_vantorel_kind_win64 "win64;")
 set(_vantorel_kind_win32 "win32;")
 set(_vantorel_kind_winxp "win32;winxp")
-# prefix -> kind;theme
-set(_vantorel_prefix_win64 "win64;off")
-set(_vantorel_prefix_win32 "win32;off")
-set(_vantorel_prefix_winxp "winxp;off")
-set(_vantorel_prefix_win64themed "win64;on")
-set(_vantorel_prefix_win32themed "win32;on")
-set(_vantorel_prefix_winxpthemed "winxp;on")
-set(_vantorel_prefix_win64b "win64;off")
-set(_vantorel_prefix_win32b "win32;off")
-set(VANTOREL_PREFIXES win64 win32 winxp win64themed win32themed winxpthemed win64b win32b)
+# ANSI code page -> the Unix locale that gives it (scripts/setup.sh makes
+# ru_RU.UTF-8; C.UTF-8 is always there)
+set(_vantorel_locale_1251 "ru_RU.UTF-8")
+set(_vantorel_locale_1252 "C.UTF-8")
+# prefix -> kind;theme;code page
+set(_vantorel_prefix_win64 "win64;off;1251")
+set(_vantorel_prefix_win32 "win32;off;1251")
+set(_vantorel_prefix_winxp "winxp;off;1251")
+set(_vantorel_prefix_win64themed "win64;on;1251")
+set(_vantorel_prefix_win32themed "win32;on;1251")
+set(_vantorel_prefix_winxpthemed "winxp;on;1251")
+set(_vantorel_prefix_win64b "win64;off;1251")
+set(_vantorel_prefix_win32b "win32;off;1251")
+set(_vantorel_prefix_win64cp1252 "win64;off;1252")
+set(_vantorel_prefix_winxpcp1252 "winxp;off;1252")
+set(VANTOREL_PREFIXES win64 win32 winxp win64themed win32themed winxpthemed win64b win32b
+                      win64cp1252 winxpcp1252)
 
 function(_vantorel_define_prefix name)
   if(NOT DEFINED _vantorel_prefix_${name})
@@ -103,9 +126,10 @@ function(_vantorel_define_prefix name)
   set_property(GLOBAL PROPERTY _vantorel_prefix_${name}_defined TRUE)
   list(GET _vantorel_prefix_${name} 0 kind)
   list(GET _vantorel_prefix_${name} 1 theme)
+  list(GET _vantorel_prefix_${name} 2 codepage)
   list(GET _vantorel_kind_${kind} 0 arch)
   list(GET _vantorel_kind_${kind} 1 version)
-  set(options --session)
+  set(options --session --locale ${_vantorel_locale_${codepage}})
   if(theme STREQUAL "on")
     list(APPEND options --themed)
   endif()
@@ -153,9 +177,11 @@ function(vantorel_add_wine_test)
     set(test ${arg_NAME}.${prefix})
     list(GET _vantorel_prefix_${prefix} 0 kind)
     list(GET _vantorel_prefix_${prefix} 1 theme)
+    list(GET _vantorel_prefix_${prefix} 2 codepage)
     set(environment "WINEPREFIX=${VANTOREL_PREFIX_ROOT}/${prefix}" "VANTOREL_PREFIX_KIND=${kind}"
-                    "VANTOREL_PREFIX_THEME=${theme}" ${arg_ENVIRONMENT})
-    set(labels wine ${kind} ${prefix} ${arg_LABELS})
+                    "VANTOREL_PREFIX_THEME=${theme}" "VANTOREL_PREFIX_CODEPAGE=${codepage}"
+                    "VANTOREL_PREFIX_LOCALE=${_vantorel_locale_${codepage}}" ${arg_ENVIRONMENT})
+    set(labels wine ${kind} ${prefix} cp${codepage} ${arg_LABELS})
     list(REMOVE_DUPLICATES labels)
     add_test(NAME ${test} COMMAND ${command})
     set_tests_properties(${test} PROPERTIES

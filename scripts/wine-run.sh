@@ -16,7 +16,8 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 export WINEDEBUG=${WINE_RUN_DEBUG:--all}
-# Wine takes the ANSI code page from the locale: 1251 for the Russian texts.
-export LANG=ru_RU.UTF-8 LC_ALL=
+# The prefix's locale, which gives its programs their ANSI code page.
+. "$(dirname "$0")/prefix-locale.sh"
+vantorel_use_prefix_locale "$WINEPREFIX"
 unset DISPLAY WAYLAND_DISPLAY
 wine "$@"

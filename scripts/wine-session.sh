@@ -28,7 +28,10 @@ case $dir in
   /*) ;;
   *) dir=$(pwd)/$dir ;;
 esac
-export WINEPREFIX=$dir WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=
+export WINEPREFIX=$dir WINEDEBUG=-all
+# The daemons with the prefix's locale, as every test program of it.
+. "$(dirname "$0")/prefix-locale.sh"
+vantorel_use_prefix_locale "$dir"
 unset DISPLAY WAYLAND_DISPLAY
 
 stop() {

@@ -7,7 +7,9 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 DIR VERSION|default" >&2
   exit 2
 fi
-export WINEPREFIX=$1 WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=
+export WINEPREFIX=$1 WINEDEBUG=-all
+. "$(dirname "$0")/prefix-locale.sh"
+vantorel_use_prefix_locale "$1"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -d "$WINEPREFIX" ]; then
   echo "wine-version: no prefix at $WINEPREFIX" >&2

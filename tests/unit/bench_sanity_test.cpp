@@ -8,15 +8,47 @@
 
 namespace {
 
-// The Russian texts are compiled in code page 1251, and they compare equal
-// to what the dialogs return only when Wine's ANSI code page is 1251 too
-// (LANG=ru_RU.UTF-8 with that locale generated on the host).
-TEST(Bench, AnsiCodePageIs1251) {
-    EXPECT_EQ(1251u, GetACP());
+std::string Environment(const char* name) {
+    char value[MAX_PATH] = "";
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : "";
+}
+
+// The ANSI code page of every program of the prefix is the one its CTest
+// entry names (VANTOREL_PREFIX_CODEPAGE, cmake/WineTests.cmake): 1251 as a
+// Russian Windows (LANG=ru_RU.UTF-8 with that locale generated on the
+// host), 1252 as a Western one (C.UTF-8). Wine takes it from each process's
+// Unix locale, so a program that a Windows program starts is asked too.
+TEST(Bench, AnsiCodePageIsThePrefixs) {
+    std::string expected = Environment("VANTOREL_PREFIX_CODEPAGE");
+    ASSERT_TRUE(expected == "1251" || expected == "1252")
+        << "VANTOREL_PREFIX_CODEPAGE is \"" << expected << "\"; run this test through ctest";
+    EXPECT_EQ(std::stoul(expected), GetACP());
+
+    char probe[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, probe, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    std::string path(probe, length);
+    path = path.substr(0, path.find_last_of('\\') + 1) + "acp_probe.exe";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    ASSERT_TRUE(CreateProcessA(path.c_str(), NULL, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child))
+        << path << ": error " << GetLastError();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.hProcess, 60000));
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(std::stoul(expected), code) << "the code page of a program started by a Windows program";
+}
+
+// The Russian texts are compiled in code page 1251, whatever the system's.
+TEST(Bench, RussianTextsAreCodePage1251) {
     const char text[] = "Установить";
     ASSERT_EQ(10u, strlen(text)) << "source not compiled with -fexec-charset=CP1251";
     WCHAR wide[16] = {};
-    ASSERT_EQ(11, MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 16));
+    ASSERT_EQ(11, MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, text, -1, wide, 16));
     EXPECT_EQ(0x0423, wide[0]);  // CYRILLIC CAPITAL LETTER U
 }
 
@@ -35,12 +67,6 @@ TEST(Bench, WindowsWorkWithoutDisplay) {
     ShowWindow(edit, SW_SHOW);
     EXPECT_TRUE(IsWindowVisible(edit));
     EXPECT_TRUE(DestroyWindow(edit));
-}
-
-std::string Environment(const char* name) {
-    char value[MAX_PATH] = "";
-    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    return length > 0 && length < sizeof value ? value : "";
 }
 
 // Each prefix is the kind that its CTest entry says (VANTOREL_PREFIX_KIND,
