@@ -1,0 +1,165 @@
+#include "integration/installation_record.h"
+
+#include <cstring>
+
+#include "payload/payload_limits.h"
+#include "payload/workpath.h"
+
+namespace {
+
+// Code page 1251: A-Z, А-Я (0xC0-0xDF) and Ё (0xA8), plus the Ukrainian and
+// Belarusian letters that Windows folds as well.
+unsigned char Fold(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDF) return c + 32;
+  switch (c) {
+    case 0xA8: return 0xB8;  // Ё
+    case 0xAA: return 0xBA;  // Є
+    case 0xAF: return 0xBF;  // Ї
+    case 0xB2: return 0xB3;  // І
+    case 0xA5: return 0xB4;  // Ґ
+    case 0xA1: return 0xA2;  // Ў
+    case 0x80: return 0x90;  // Ђ
+    case 0x81: return 0x83;  // Ѓ
+    case 0x8A: return 0x9A;  // Љ
+    case 0x8C: return 0x9C;  // Њ
+    case 0x8D: return 0x9D;  // Ќ
+    case 0x8E: return 0x9E;  // Ћ
+    case 0x8F: return 0x9F;  // Џ
+    case 0xA3: return 0xBC;  // Ј
+    case 0xBD: return 0xBE;  // Ѕ
+  }
+  return c;
+}
+
+bool SameLength(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (Fold((unsigned char)a[i]) != Fold((unsigned char)b[i])) return false;
+  return true;
+}
+
+// The length a folder text keeps without its trailing backslashes; a drive
+// root keeps its own ("C:\").
+size_t FolderLength(const char* folder) {
+  size_t length = std::strlen(folder);
+  while (length > 0 && folder[length - 1] == '\\' && !(length == 3 && folder[1] == ':')) --length;
+  return length;
+}
+
+bool Build(const char* installDir, const char* before, const char* name, const char* after, std::string* out) {
+  *out = std::string(before) + installDir + "\\" + name + after;
+  if (out->size() <= kMaxPathChars) return true;
+  out->clear();
+  return false;
+}
+
+// The folder part of path (without its last backslash) and the name after it.
+bool SplitPath(const char* path, std::string* folder, const char** name) {
+  const char* slash = std::strrchr(path, '\\');
+  if (!slash) return false;
+  folder->assign(path, size_t(slash - path));
+  *name = slash + 1;
+  return true;
+}
+
+}  // namespace
+
+bool IsInstallerOwnFileName(const char* name) {
+  const char* const names[] = {kWorkpathFileName, kLogFileName, kLogPartialFileName, kJournalFileName};
+  for (const char* own : names)
+    if (SameRecordText(name, own)) return true;
+  return false;
+}
+
+bool ProgramPathText(const char* installDir, std::string* out) {
+  return Build(installDir, "", kProgramFileName, "", out);
+}
+
+bool QuotedProgramText(const char* installDir, std::string* out) {
+  return Build(installDir, "\"", kProgramFileName, "\"", out);
+}
+
+bool OpenCommandText(const char* installDir, std::string* out) {
+  return Build(installDir, "\"", kProgramFileName, "\" \"%1\"", out);
+}
+
+bool IconReferenceText(const char* installDir, std::string* out) {
+  return Build(installDir, "", kProgramFileName, ",0", out);
+}
+
+bool UninstallCommandText(const char* installDir, std::string* out) {
+  return Build(installDir, "\"", kUninstallerFileName, "\"", out);
+}
+
+bool OurValueText(OurValueData data, const char* installDir, std::string* out) {
+  switch (data) {
+    case kDataApplicationKey:
+      *out = std::string("Applications\\") + kProgramFileName;
+      return true;
+    case kDataContentType:
+      *out = "application/package";
+      return true;
+    case kDataPerceivedType:
+      *out = "package";
+      return true;
+    case kDataOpenCommand:
+      return OpenCommandText(installDir, out);
+    case kDataIconReference:
+      return IconReferenceText(installDir, out);
+  }
+  out->clear();
+  return false;
+}
+
+bool SameRecordText(const char* a, const char* b) {
+  size_t length = std::strlen(a);
+  return std::strlen(b) == length && SameLength(a, b, length);
+}
+
+bool SameRecordText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && SameLength(a.data(), b.data(), a.size());
+}
+
+bool SameRecordFolder(const char* a, const char* b) {
+  size_t length = FolderLength(a);
+  return length > 0 && FolderLength(b) == length && SameLength(a, b, length);
+}
+
+bool CommandStartsProgramIn(const char* command, const char* installDir) {
+  const char* start = command;
+  const char* end;
+  if (*start == '"') {
+    ++start;
+    end = std::strchr(start, '"');
+    if (!end) return false;
+  } else {
+    end = std::strchr(start, ' ');
+    if (!end) end = start + std::strlen(start);
+  }
+  std::string program(start, size_t(end - start));
+  std::string folder;
+  const char* name;
+  return SplitPath(program.c_str(), &folder, &name) && SameRecordText(name, kProgramFileName) &&
+         SameRecordFolder(folder.c_str(), installDir);
+}
+
+bool IsOurShortcutPath(const char* path, const char* commonDesktop, const char* commonPrograms) {
+  std::string folder;
+  const char* name;
+  if (!SplitPath(path, &folder, &name) || !SameRecordText(name, kShortcutFileName)) return false;
+  if (SameRecordFolder(folder.c_str(), commonDesktop) || SameRecordFolder(folder.c_str(), commonPrograms))
+    return true;
+  return !MakersShortcutFolder(path, commonPrograms).empty();
+}
+
+std::string MakersShortcutFolder(const char* path, const char* commonPrograms) {
+  std::string folder;
+  const char* name;
+  if (!SplitPath(path, &folder, &name) || !SameRecordText(name, kShortcutFileName)) return std::string();
+  std::string menu;
+  const char* makers;
+  if (!SplitPath(folder.c_str(), &menu, &makers) || !SameRecordText(makers, kMakersFolderName) ||
+      !SameRecordFolder(menu.c_str(), commonPrograms))
+    return std::string();
+  return folder;
+}

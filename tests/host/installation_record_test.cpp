@@ -1,0 +1,340 @@
+// The record of an installation as plain rules: the installation log's text
+// (written, read back, refused when damaged, merged across runs) and the
+// names and comparisons that decide what is ours. Texts are code page 1251
+// bytes, spelled as escapes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "integration/installation_log.h"
+#include "integration/installation_record.h"
+
+namespace {
+
+// "Руководство.txt" and "РУКОВОДСТВО.TXT" in code page 1251.
+const char kGuideRu[] = "docs\\ru\\\xD0\xF3\xEA\xEE\xE2\xEE\xE4\xF1\xF2\xE2\xEE.txt";
+const char kGuideRuUpper[] = "DOCS\\RU\\\xD0\xD3\xCA\xCE\xC2\xCE\xC4\xD1\xD2\xC2\xCE.TXT";
+
+PreviousValue Value(bool classesRoot, const char* key, const char* name, bool existed, uint32_t type,
+                    const std::string& data) {
+  PreviousValue value = {classesRoot, key, name, existed, type, data};
+  return value;
+}
+
+InstallationLog SampleLog() {
+  InstallationLog log;
+  log.workDir = "C:\\ProgramData\\Orvelstane\\Vantorel";
+  log.files = {{false, "Vantorel.exe", 123456, 0x89abcdefu},
+               {false, kGuideRu, 0, 0},
+               {true, "workdir\\serviceinfo", 61, 0x00000001u}};
+  log.folders = {{false, "docs"}, {false, "docs\\ru"}, {true, "workdir"}};
+  log.previousValues = {
+      Value(true, ".qvp", "", true, 1, std::string("OtherApp.Doc\0", 13)),
+      Value(true, ".qvp", "Content Type", false, 0, ""),
+      // Not a plain text: a tab inside, no terminator, a number, bytes.
+      Value(true, "qvl\\shell\\open\\command", "", true, 1, "a\tb"),
+      Value(true, "qvl\\DefaultIcon", "", true, 2, std::string("%X%\\o.exe,1\0", 12)),
+      Value(false, "Software\\Other", "Count", true, 4, std::string("\x07\0\0\0", 4)),
+  };
+  return log;
+}
+
+void ExpectSameLog(const InstallationLog& expected, const InstallationLog& got) {
+  EXPECT_EQ(expected.workDir, got.workDir);
+  ASSERT_EQ(expected.files.size(), got.files.size());
+  for (size_t i = 0; i < expected.files.size(); ++i) {
+    SCOPED_TRACE(expected.files[i].relativePath);
+    EXPECT_EQ(expected.files[i].inWorkFolder, got.files[i].inWorkFolder);
+    EXPECT_EQ(expected.files[i].relativePath, got.files[i].relativePath);
+    EXPECT_EQ(expected.files[i].size, got.files[i].size);
+    EXPECT_EQ(expected.files[i].crc, got.files[i].crc);
+  }
+  ASSERT_EQ(expected.folders.size(), got.folders.size());
+  for (size_t i = 0; i < expected.folders.size(); ++i) {
+    EXPECT_EQ(expected.folders[i].inWorkFolder, got.folders[i].inWorkFolder);
+    EXPECT_EQ(expected.folders[i].relativePath, got.folders[i].relativePath);
+  }
+  ASSERT_EQ(expected.previousValues.size(), got.previousValues.size());
+  for (size_t i = 0; i < expected.previousValues.size(); ++i) {
+    const PreviousValue& e = expected.previousValues[i];
+    const PreviousValue& g = got.previousValues[i];
+    SCOPED_TRACE(e.key + " [" + e.name + "]");
+    EXPECT_EQ(e.classesRoot, g.classesRoot);
+    EXPECT_EQ(e.key, g.key);
+    EXPECT_EQ(e.name, g.name);
+    EXPECT_EQ(e.existed, g.existed);
+    EXPECT_EQ(e.type, g.type);
+    EXPECT_EQ(e.data, g.data);
+  }
+}
+
+bool Parse(const std::string& text, InstallationLog* log) { return ParseInstallationLog(text.data(), text.size(), log); }
+
+// ---------------------------------------------------------------- the text
+
+TEST(InstallationLog, ReadsBackWhatItWrites) {
+  InstallationLog log = SampleLog();
+  std::string text = FormatInstallationLog(log);
+  InstallationLog read;
+  ASSERT_TRUE(Parse(text, &read)) << text;
+  ExpectSameLog(log, read);
+}
+
+// A person reads it: one record a line, the texts as they are.
+TEST(InstallationLog, IsPlainLinesAPersonCanRead) {
+  std::string text = FormatInstallationLog(SampleLog());
+  EXPECT_EQ(0u, text.find("Vantorel installation log\t1\nwork\tC:\\ProgramData\\Orvelstane\\Vantorel\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nfile\tA\tVantorel.exe\t123456\t89abcdef\n")) << text;
+  EXPECT_NE(std::string::npos, text.find(std::string("\nfile\tA\t") + kGuideRu + "\t0\t00000000\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nfolder\tW\tworkdir\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\t.qvp\t\tsz\tOtherApp.Doc\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\t.qvp\tContent Type\tabsent\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\tqvl\\shell\\open\\command\t\thex\t1\t610962\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKLM\tSoftware\\Other\tCount\thex\t4\t07000000\n")) << text;
+}
+
+TEST(InstallationLog, ToleratesCarriageReturnsAndBlankLines) {
+  InstallationLog log;
+  ASSERT_TRUE(Parse("Vantorel installation log\t1\r\n\r\nfile\tA\tVantorel.exe\t1\t0000000a\r\n", &log));
+  ASSERT_EQ(1u, log.files.size());
+  EXPECT_EQ("Vantorel.exe", log.files[0].relativePath);
+  EXPECT_EQ(10u, log.files[0].crc);
+}
+
+struct RefusedCase {
+  const char* label;
+  std::string line;  // after a good header and a good line
+};
+
+// Every line that could name something outside the recorded folders, or
+// that is not of a known form, refuses the whole log.
+TEST(InstallationLog, RefusesTheWholeLogForOneDamagedLine) {
+  const RefusedCase cases[] = {
+      {"parent part", "file\tA\t..\\evil.txt\t1\t00000000"},
+      {"parent part deeper", "file\tW\tworkdir\\..\\..\\evil.txt\t1\t00000000"},
+      {"dot part", "folder\tA\t.\\x"},
+      {"leading backslash", "file\tA\t\\Windows\\x.dll\t1\t00000000"},
+      {"drive", "file\tA\tC:\\x.dll\t1\t00000000"},
+      {"stream", "file\tA\tx.dll:s\t1\t00000000"},
+      {"forward slash", "folder\tA\tdocs/ru"},
+      {"empty part", "folder\tW\twork\\\\dir"},
+      {"unknown root", "file\tX\tx.txt\t1\t00000000"},
+      {"size not a number", "file\tA\tx.txt\tten\t00000000"},
+      {"size too large", "file\tA\tx.txt\t99999999999999999999\t00000000"},
+      {"checksum short", "file\tA\tx.txt\t1\t0000000"},
+      {"checksum not hex", "file\tA\tx.txt\t1\t0000000g"},
+      {"field missing", "file\tA\tx.txt\t1"},
+      {"field too many", "folder\tA\tdocs\textra"},
+      {"relative work folder", "work\tProgramData\\Vantorel"},
+      {"second work folder", "work\tD:\\Other"},
+      {"unknown registry root", "value\tHKCU\t.qvp\t\tabsent"},
+      {"no key", "value\tHKCR\t\t\tabsent"},
+      {"unknown value kind", "value\tHKCR\t.qvp\t\tdword\t1"},
+      {"odd hex", "value\tHKCR\t.qvp\t\thex\t1\t6"},
+      {"unknown record", "delete\tC:\\Windows"},
+      {"path of 260 characters", "file\tA\t" + std::string(260, 'x') + "\t1\t00000000"},
+  };
+  const std::string good = "Vantorel installation log\t1\nwork\tC:\\Data\nfile\tA\tVantorel.exe\t1\t00000000\n";
+  for (const RefusedCase& c : cases) {
+    InstallationLog log;
+    EXPECT_FALSE(Parse(good + c.line + "\nfile\tA\tlast.txt\t1\t00000000\n", &log)) << c.label;
+    EXPECT_TRUE(log.files.empty() && log.workDir.empty()) << c.label << ": half of a refused log";
+  }
+  InstallationLog log;
+  EXPECT_TRUE(Parse(good, &log));
+}
+
+TEST(InstallationLog, RefusesAnotherHeaderOrVersion) {
+  const char* const texts[] = {
+      "",
+      "\n\n",
+      "file\tA\tVantorel.exe\t1\t00000000\n",
+      "Vantorel installation log\t2\n",
+      "Vantorel installation log\n",
+      "vantorel installation log\t1\n",
+  };
+  for (const char* text : texts) {
+    InstallationLog log;
+    EXPECT_FALSE(Parse(text, &log)) << text;
+  }
+}
+
+// ---------------------------------------------------------------- merging runs
+
+// v1 installed, v2 over it: the log names every file either wrote, the
+// latest size and checksum for a file both wrote (letter case ignored, as
+// Windows does), and the folders of both.
+TEST(InstallationLogMerge, KeepsEveryVersionsFiles) {
+  InstallationLog v1;
+  v1.workDir = "C:\\ProgramData\\Orvelstane\\Vantorel";
+  v1.files = {{false, "Vantorel.exe", 10, 1}, {false, "old\\dropped.txt", 5, 2}, {false, kGuideRu, 7, 3},
+              {true, "workdir\\serviceinfo", 9, 4}};
+  AddFoldersOfFile(false, "old\\dropped.txt", &v1);
+  AddFoldersOfFile(false, kGuideRu, &v1);
+  InstallationLog v2;
+  v2.workDir = "c:\\programdata\\orvelstane\\vantorel\\";
+  v2.files = {{false, "VANTOREL.EXE", 20, 11}, {false, kGuideRuUpper, 8, 13}, {false, "new.txt", 1, 14}};
+  AddFoldersOfFile(false, kGuideRuUpper, &v2);
+
+  MergeInstallationLogs(v1, &v2);
+
+  EXPECT_EQ("c:\\programdata\\orvelstane\\vantorel\\", v2.workDir);
+  ASSERT_EQ(5u, v2.files.size());
+  EXPECT_EQ("VANTOREL.EXE", v2.files[0].relativePath);
+  EXPECT_EQ(20u, v2.files[0].size);
+  EXPECT_EQ(11u, v2.files[0].crc);
+  EXPECT_EQ(kGuideRuUpper, v2.files[1].relativePath);
+  EXPECT_EQ(13u, v2.files[1].crc);
+  EXPECT_EQ("new.txt", v2.files[2].relativePath);
+  EXPECT_EQ("old\\dropped.txt", v2.files[3].relativePath);
+  EXPECT_TRUE(v2.files[4].inWorkFolder);
+  EXPECT_EQ("workdir\\serviceinfo", v2.files[4].relativePath);
+  ASSERT_EQ(3u, v2.folders.size()) << "DOCS, DOCS\\RU, old";
+  EXPECT_EQ("DOCS", v2.folders[0].relativePath);
+  EXPECT_EQ("DOCS\\RU", v2.folders[1].relativePath);
+  EXPECT_EQ("old", v2.folders[2].relativePath);
+}
+
+// A value that an earlier run of ours wrote is not another program's: what
+// the first Install found is what Remove puts back.
+TEST(InstallationLogMerge, TheEarliestPreviousValueWins) {
+  InstallationLog first;
+  first.previousValues = {Value(true, ".qvp", "", true, 1, std::string("OtherApp.Doc\0", 13)),
+                          Value(true, "qvl\\DefaultIcon", "", false, 0, "")};
+  InstallationLog second;
+  second.previousValues = {Value(true, ".QVP", "", true, 1, std::string("Applications\\Vantorel.exe\0", 27)),
+                           Value(true, "qvl\\DefaultIcon", "", true, 1, std::string("x\0", 2)),
+                           Value(true, ".qvp", "Content Type", true, 1, std::string("text/other\0", 11))};
+  MergeInstallationLogs(first, &second);
+  ASSERT_EQ(3u, second.previousValues.size());
+  const PreviousValue* extension = FindPreviousValue(second, true, ".qvp", "");
+  ASSERT_TRUE(extension);
+  EXPECT_EQ(std::string("OtherApp.Doc\0", 13), extension->data);
+  const PreviousValue* icon = FindPreviousValue(second, true, "QVL\\defaulticon", "");
+  ASSERT_TRUE(icon);
+  EXPECT_FALSE(icon->existed);
+  const PreviousValue* type = FindPreviousValue(second, true, ".qvp", "content type");
+  ASSERT_TRUE(type);
+  EXPECT_EQ(std::string("text/other\0", 11), type->data);
+  EXPECT_FALSE(FindPreviousValue(second, false, ".qvp", ""));
+}
+
+// The log names one work folder; the files of one it no longer uses are not
+// carried into the new log as if they lay in the new one.
+TEST(InstallationLogMerge, DropsTheFilesOfAnotherWorkFolder) {
+  InstallationLog earlier;
+  earlier.workDir = "C:\\Old Work";
+  earlier.files = {{true, "workdir\\serviceinfo", 1, 1}, {false, "Vantorel.exe", 1, 1}};
+  AddFoldersOfFile(true, "workdir\\serviceinfo", &earlier);
+  InstallationLog latest;
+  latest.workDir = "C:\\New Work";
+  MergeInstallationLogs(earlier, &latest);
+  ASSERT_EQ(1u, latest.files.size());
+  EXPECT_FALSE(latest.files[0].inWorkFolder);
+  EXPECT_TRUE(latest.folders.empty());
+}
+
+// ---------------------------------------------------------------- what is ours
+
+TEST(InstallationRecord, TheInstallersOwnFileNames) {
+  const struct {
+    const char* name;
+    bool own;
+  } cases[] = {
+      {"workpath", true},         {"WORKPATH", true},
+      {kLogFileName, true},       {"Vantorel-Installation.LOG", true},
+      {kLogPartialFileName, true}, {kJournalFileName, true},
+      {"Vantorel.exe", false},    {"workpath.txt", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.own, IsInstallerOwnFileName(c.name)) << c.name;
+}
+
+TEST(InstallationRecord, FoldersCompareWithoutCaseAndTrailingBackslashes) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"C:\\Program Files\\Orvelstane\\Vantorel", "c:\\program files\\orvelstane\\vantorel\\", true},
+      {"C:\\\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB", "c:\\\xEF\xD0\xCE\xC3\xD0\xC0\xCC\xCC\xDB", true},  // Программы
+      {"C:\\\xA8\xEB\xEA\xE0", "C:\\\xB8\xEB\xEA\xE0", true},  // Ёлка, ёлка
+      {"C:\\", "c:\\", true},
+      {"C:\\", "C:", false},
+      {"C:\\Vantorel", "C:\\Vantorel2", false},
+      {"C:\\LONG~ZAT", "C:\\Long folder", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.same, SameRecordFolder(c.a, c.b)) << c.a << " / " << c.b;
+}
+
+TEST(InstallationRecord, ACommandIsOursOnlyWhenItStartsOurVantorelExe) {
+  const char* dir = "C:\\Program Files\\Orvelstane\\Vantorel";
+  const struct {
+    const char* command;
+    const char* installDir;
+    bool ours;
+  } cases[] = {
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", dir, true},
+      {"\"c:\\program files\\orvelstane\\vantorel\\VANTOREL.EXE\" \"%1\"", dir, true},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", "C:\\Program Files\\Orvelstane\\Vantorel\\", true},
+      {"C:\\Vantorel\\Vantorel.exe %1", "C:\\Vantorel", true},
+      {"\"D:\\Other\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel2\\Vantorel.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\bin\\Vantorel.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Other.exe\" \"%1\"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe", dir, false},
+      {"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe \"%1\"", dir, false},
+      {"OtherApp.exe \"%1\"", dir, false},
+      {"", dir, false},
+      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.ours, CommandStartsProgramIn(c.command, c.installDir)) << c.command << " / " << c.installDir;
+}
+
+// A shortcut path from the uninstall entry names a file that Remove may
+// delete only when it is Vantorel.lnk in a folder the installer puts one.
+TEST(InstallationRecord, OnlyVantorelLnkInAShortcutFolderIsOurShortcut) {
+  const char desktop[] = "C:\\users\\Public\\Desktop";
+  const char programs[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+  const struct {
+    const char* path;
+    bool ours;
+    const char* makersFolder;
+  } cases[] = {
+      {"C:\\users\\Public\\Desktop\\Vantorel.lnk", true, ""},
+      {"c:\\USERS\\public\\desktop\\VANTOREL.LNK", true, ""},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Vantorel.lnk", true, ""},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvelstane\\Vantorel.lnk", true,
+       "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvelstane"},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Other\\Vantorel.lnk", false, ""},
+      {"C:\\users\\Public\\Desktop\\notes.txt", false, ""},
+      {"C:\\users\\Public\\Desktop\\Vantorel.lnk.txt", false, ""},
+      {"C:\\users\\Public\\Desktop\\sub\\Vantorel.lnk", false, ""},
+      {"C:\\Tools\\Vantorel.lnk", false, ""},
+      {"Vantorel.lnk", false, ""},
+      {"C:\\Windows\\system32", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.ours, IsOurShortcutPath(c.path, desktop, programs)) << c.path;
+    EXPECT_EQ(c.makersFolder, MakersShortcutFolder(c.path, programs)) << c.path;
+  }
+}
+
+TEST(InstallationRecord, TextsBuiltFromTheFolderAreRefusedRatherThanCut) {
+  std::string text;
+  EXPECT_TRUE(OpenCommandText("C:\\A B", &text));
+  EXPECT_EQ("\"C:\\A B\\Vantorel.exe\" \"%1\"", text);
+  EXPECT_TRUE(IconReferenceText("C:\\A B", &text));
+  EXPECT_EQ("C:\\A B\\Vantorel.exe,0", text);
+  EXPECT_TRUE(UninstallCommandText("C:\\A B", &text));
+  EXPECT_EQ("\"C:\\A B\\Uninstall.exe\"", text);
+  std::string longest(259 - 20, 'x');
+  EXPECT_TRUE(OpenCommandText(longest.c_str(), &text)) << "the registry's limit on the install folder";
+  EXPECT_FALSE(OpenCommandText((longest + "x").c_str(), &text));
+  EXPECT_EQ("", text);
+}
+
+}  // namespace
