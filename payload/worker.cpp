@@ -9,6 +9,7 @@
 #include "payload/payload_resources.h"
 #include "payload/previous_files.h"
 #include "payload/reparse_guard.h"
+#include "payload/run_record.h"
 #include "payload/workpath.h"
 #include "resources/resource_ids.h"
 #include "shell/messages.h"
@@ -47,10 +48,10 @@ bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, con
   return false;
 }
 
-bool Extract() {
+bool Extract(Payload* loaded) {
   // Everything is checked before the first byte is written: a damaged
   // installer writes nothing at all.
-  Payload payload;
+  Payload& payload = *loaded;
   switch (LoadPayload(&payload)) {
     case kPayloadReady:
       break;
@@ -99,7 +100,8 @@ void Integrate(bool* result) {
 }  // namespace
 
 DWORD WINAPI InstallWorker(LPVOID) {
-  bool result = Extract();
+  Payload payload = {};
+  bool result = Extract(&payload);
   // An installation is registered only once all of it is on disk: a run
   // that failed or was cancelled, and whose files the page now deletes,
   // must leave no entry, shortcut or file type pointing at them, and an
@@ -110,6 +112,11 @@ DWORD WINAPI InstallWorker(LPVOID) {
   // installation's record as it was. Not checked: a run goes on without
   // it.
   if (result) WriteWorkpathFile(g_installDir, g_workDir);
+  // The log of every run that stood, for the uninstaller; like workpath,
+  // not checked: a run goes on without it.
+  if (result && !g_mode.runOnly)
+    RecordRunInLog(g_installDir, RunLog(payload.program, payload.programCount, payload.work, payload.workCount,
+                                        g_workDir, std::vector<PreviousValue>()));
   // Only now is the run certain to stand; until here a rollback may still
   // need the files it replaced.
   if (result) DropKeptFiles();

@@ -4,10 +4,12 @@
 // bytes, spelled as escapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "integration/installation_log.h"
 #include "integration/installation_record.h"
+#include "integration/removal_plan.h"
 
 namespace {
 
@@ -338,3 +340,91 @@ TEST(InstallationRecord, TextsBuiltFromTheFolderAreRefusedRatherThanCut) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- what Remove takes away
+
+namespace {
+
+bool Planned(const std::vector<RootedPath>& paths, bool inWorkFolder, const char* relativePath) {
+  for (const RootedPath& p : paths)
+    if (p.inWorkFolder == inWorkFolder && p.relativePath == relativePath) return true;
+  return false;
+}
+
+}  // namespace
+
+// The embedded list is one payload's; the log has every version's files.
+// Both go, with the installer's own files, and nothing else is named.
+TEST(RemovalPlan, TakesTheUnionOfTheListAndTheLog) {
+  std::vector<RootedPath> embedded = {{false, "Vantorel.exe"}, {false, "docs\\guide.txt"}, {true, "workdir\\serviceinfo"}};
+  InstallationLog log;
+  log.files = {{false, "VANTOREL.EXE", 1, 1}, {false, "old\\v1only.txt", 1, 1}, {true, "workdir\\v1.dat", 1, 1}};
+  log.folders = {{false, "old"}, {false, "empty\\made"}};
+
+  RemovalPlan plan = PlanRemoval(embedded, &log, true);
+
+  const char* const installFiles[] = {"Vantorel.exe", "docs\\guide.txt", "old\\v1only.txt", "workpath",
+                                      kLogFileName, kLogPartialFileName};
+  for (const char* file : installFiles) EXPECT_TRUE(Planned(plan.files, false, file)) << file;
+  EXPECT_TRUE(Planned(plan.files, true, "workdir\\serviceinfo"));
+  EXPECT_TRUE(Planned(plan.files, true, "workdir\\v1.dat"));
+  EXPECT_EQ(8u, plan.files.size()) << "VANTOREL.EXE is Vantorel.exe";
+  EXPECT_TRUE(Planned(plan.folders, false, "empty\\made"));
+  EXPECT_TRUE(Planned(plan.folders, false, "empty")) << "the folder above a logged one";
+  EXPECT_TRUE(Planned(plan.folders, false, "old"));
+  EXPECT_TRUE(Planned(plan.folders, false, "docs"));
+  EXPECT_TRUE(Planned(plan.folders, true, "workdir"));
+  for (size_t i = 1; i < plan.folders.size(); ++i) {
+    size_t before = std::count(plan.folders[i - 1].relativePath.begin(), plan.folders[i - 1].relativePath.end(), '\\');
+    size_t now = std::count(plan.folders[i].relativePath.begin(), plan.folders[i].relativePath.end(), '\\');
+    EXPECT_GE(before, now) << "deepest first: " << plan.folders[i].relativePath;
+  }
+}
+
+TEST(RemovalPlan, AWorkFolderNotToBeActedOnIsLeftOut) {
+  std::vector<RootedPath> embedded = {{false, "Vantorel.exe"}, {true, "workdir\\serviceinfo"}};
+  InstallationLog log;
+  log.files = {{true, "workdir\\v1.dat", 1, 1}};
+  log.folders = {{true, "workdir"}};
+  RemovalPlan plan = PlanRemoval(embedded, &log, false);
+  for (const RootedPath& p : plan.files) EXPECT_FALSE(p.inWorkFolder) << p.relativePath;
+  for (const RootedPath& p : plan.folders) EXPECT_FALSE(p.inWorkFolder) << p.relativePath;
+  EXPECT_TRUE(Planned(plan.files, false, "Vantorel.exe"));
+  EXPECT_EQ(4u, plan.files.size()) << "Vantorel.exe, workpath and the log's two names";
+}
+
+TEST(RemovalPlan, KeptNamesAreThoseARunGives) {
+  std::vector<std::string> names = KeptFileNames("docs\\guide.txt");
+  ASSERT_EQ(10u, names.size());
+  EXPECT_EQ("docs\\guide.txt.vantorel-old", names[0]);
+  EXPECT_EQ("docs\\guide.txt.vantorel-old1", names[1]);
+  EXPECT_EQ("docs\\guide.txt.vantorel-old9", names[9]);
+}
+
+// An edited "workpath" must not turn Remove on the system or a whole drive.
+TEST(RemovalPlan, AWorkFolderIsActedOnOnlyWhenItCanBeOurs) {
+  const char windows[] = "C:\\windows";
+  const struct {
+    const char* workDir;
+    const char* logWorkDir;
+    WorkFolderProblem problem;
+  } cases[] = {
+      {"C:\\ProgramData\\Orvelstane\\Vantorel", "", kWorkFolderFine},
+      {"C:\\ProgramData\\Orvelstane\\Vantorel", "c:\\programdata\\orvelstane\\vantorel\\", kWorkFolderFine},
+      {"\\\\server\\share\\Vantorel", "", kWorkFolderFine},
+      {"C:\\WindowsData\\Vantorel", "", kWorkFolderFine},
+      {"", "", kWorkFolderUnknown},
+      {"ProgramData\\Vantorel", "", kWorkFolderNotAbsolute},
+      {"C:", "", kWorkFolderNotAbsolute},
+      {"C:\\", "", kWorkFolderDriveRoot},
+      {"D:\\\\", "", kWorkFolderDriveRoot},
+      {"\\\\server\\share", "", kWorkFolderDriveRoot},
+      {"\\\\server\\share\\", "", kWorkFolderDriveRoot},
+      {"C:\\windows", "", kWorkFolderSystem},
+      {"C:\\WINDOWS\\", "", kWorkFolderSystem},
+      {"C:\\Windows\\System32\\drivers", "", kWorkFolderSystem},
+      {"C:\\Tools", "C:\\ProgramData\\Orvelstane\\Vantorel", kWorkFolderNotRecorded},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.problem, CheckWorkFolder(c.workDir, windows, c.logWorkDir)) << c.workDir << " / " << c.logWorkDir;
+}

@@ -24,3 +24,8 @@ vantorel_add_wine_test(NAME unit.registration_mirror COMMAND registration_test -
 add_executable(shortcuts_test shortcuts_test.cpp)
 target_link_libraries(shortcuts_test PRIVATE integration_fixture vantorel_gtest_main)
 vantorel_add_wine_test(NAME unit.shortcuts COMMAND shortcuts_test PREFIXES win64 win32 winxp)
+
+# The installation log on disk: the run's record, merged and renamed over.
+add_executable(installation_log_test installation_log_test.cpp scratch_folder.cpp)
+target_link_libraries(installation_log_test PRIVATE vantorel_core vantorel_gtest_main)
+vantorel_add_wine_test(NAME unit.installation_log COMMAND installation_log_test PREFIXES win64)

@@ -1,0 +1,91 @@
+#include "integration/removal_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "integration/installation_record.h"
+#include "payload/payload_limits.h"
+#include "payload/workpath.h"
+
+namespace {
+
+bool Contains(const std::vector<RootedPath>& paths, const RootedPath& path) {
+  for (const RootedPath& p : paths)
+    if (p.inWorkFolder == path.inWorkFolder && SameRecordText(p.relativePath, path.relativePath)) return true;
+  return false;
+}
+
+void Add(std::vector<RootedPath>* paths, bool inWorkFolder, const std::string& relativePath) {
+  RootedPath path = {inWorkFolder, relativePath};
+  if (!Contains(*paths, path)) paths->push_back(path);
+}
+
+// Every folder above path, below its root.
+void AddFoldersAbove(std::vector<RootedPath>* folders, bool inWorkFolder, const std::string& path) {
+  for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1))
+    Add(folders, inWorkFolder, path.substr(0, slash));
+}
+
+size_t Depth(const RootedPath& path) {
+  return size_t(std::count(path.relativePath.begin(), path.relativePath.end(), '\\'));
+}
+
+bool IsWithin(const char* folder, const char* parent) {
+  size_t length = std::strlen(parent);
+  while (length > 0 && parent[length - 1] == '\\') --length;
+  if (length == 0 || std::strlen(folder) < length) return false;
+  std::string head(folder, length);
+  return SameRecordText(head.c_str(), std::string(parent, length).c_str()) &&
+         (folder[length] == 0 || folder[length] == '\\');
+}
+
+}  // namespace
+
+bool IsVolumeRoot(const char* folder) {
+  size_t length = std::strlen(folder);
+  while (length > 0 && folder[length - 1] == '\\') --length;
+  if (length == 2 && folder[1] == ':') return true;
+  if (length < 3 || folder[0] != '\\' || folder[1] != '\\') return false;
+  // \\server\share: two parts after the double backslash.
+  std::string rest(folder + 2, length - 2);
+  size_t slash = rest.find('\\');
+  return slash != std::string::npos && slash > 0 && slash + 1 < rest.size() &&
+         rest.find('\\', slash + 1) == std::string::npos;
+}
+
+WorkFolderProblem CheckWorkFolder(const char* workDir, const char* windowsDir, const char* logWorkDir) {
+  if (!workDir[0]) return kWorkFolderUnknown;
+  bool unc = workDir[0] == '\\' && workDir[1] == '\\';
+  if (!StartsWithDriveRoot(workDir) && !unc) return kWorkFolderNotAbsolute;
+  if (IsVolumeRoot(workDir)) return kWorkFolderDriveRoot;
+  if (windowsDir[0] && IsWithin(workDir, windowsDir)) return kWorkFolderSystem;
+  if (logWorkDir[0] && !SameRecordFolder(workDir, logWorkDir)) return kWorkFolderNotRecorded;
+  return kWorkFolderFine;
+}
+
+RemovalPlan PlanRemoval(const std::vector<RootedPath>& embedded, const InstallationLog* log, bool withWorkFolder) {
+  RemovalPlan plan;
+  for (const RootedPath& file : embedded)
+    if (withWorkFolder || !file.inWorkFolder) Add(&plan.files, file.inWorkFolder, file.relativePath);
+  if (log) {
+    for (const LoggedFile& file : log->files)
+      if (withWorkFolder || !file.inWorkFolder) Add(&plan.files, file.inWorkFolder, file.relativePath);
+    for (const LoggedFolder& folder : log->folders) {
+      if (!withWorkFolder && folder.inWorkFolder) continue;
+      Add(&plan.folders, folder.inWorkFolder, folder.relativePath);
+      AddFoldersAbove(&plan.folders, folder.inWorkFolder, folder.relativePath);
+    }
+  }
+  // The record itself goes with the files it names.
+  for (const char* own : {kWorkpathFileName, kLogFileName, kLogPartialFileName}) Add(&plan.files, false, own);
+  for (const RootedPath& file : plan.files) AddFoldersAbove(&plan.folders, file.inWorkFolder, file.relativePath);
+  std::stable_sort(plan.folders.begin(), plan.folders.end(),
+                   [](const RootedPath& a, const RootedPath& b) { return Depth(a) > Depth(b); });
+  return plan;
+}
+
+std::vector<std::string> KeptFileNames(const std::string& path) {
+  std::vector<std::string> names = {path + kKeptSuffix};
+  for (char digit = '1'; digit <= '9'; ++digit) names.push_back(path + kKeptSuffix + digit);
+  return names;
+}

@@ -1,0 +1,51 @@
+// What Remove takes away, decided from the record alone before anything is
+// touched: the union of the uninstaller's embedded list and the
+// installation log, the installer's own files beside them, the kept files a
+// run ended by force may have left, and the folders of them all (removed
+// later only when empty and not a link). Nothing else is ever named. Plain
+// C++, so that the host tests check the rules; integration/removal.h acts on
+// the plan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "integration/installation_log.h"
+
+struct RootedPath {
+  bool inWorkFolder;         // below the work folder, else below the install folder
+  std::string relativePath;  // as in the log
+};
+
+struct RemovalPlan {
+  // Files, each with its kept names (KeptFileNames) beside it.
+  std::vector<RootedPath> files;
+  // Folders of those files below their roots, deepest first.
+  std::vector<RootedPath> folders;
+};
+
+// Why the work folder that "workpath" names is not acted on, or kWorkFolderFine.
+enum WorkFolderProblem {
+  kWorkFolderFine,
+  kWorkFolderUnknown,       // no usable "workpath"
+  kWorkFolderNotAbsolute,   // not a drive path or a network path
+  kWorkFolderDriveRoot,     // "C:\", "\\server\share"
+  kWorkFolderSystem,        // the Windows folder or one beneath it
+  kWorkFolderNotRecorded,   // the log names another work folder
+};
+
+// workDir: the folder "workpath" gives (empty when none); windowsDir: the
+// system's Windows folder; logWorkDir: the log's work folder, empty without
+// a log. All in their long canonical form.
+WorkFolderProblem CheckWorkFolder(const char* workDir, const char* windowsDir, const char* logWorkDir);
+
+// The plan for the embedded list and the log (log may be null). With
+// withWorkFolder false nothing below the work folder is planned.
+RemovalPlan PlanRemoval(const std::vector<RootedPath>& embedded, const InstallationLog* log, bool withWorkFolder);
+
+// The names a run gives a file it replaces, while it keeps it
+// (payload/previous_files.h): "<path>.vantorel-old", then with a digit 1-9.
+std::vector<std::string> KeptFileNames(const std::string& path);
+
+// "C:\" or "\\server\share" with or without a trailing backslash.
+bool IsVolumeRoot(const char* folder);
