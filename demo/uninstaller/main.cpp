@@ -42,6 +42,7 @@
 #include "demo/uninstaller/registration.h"
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
+#include "integration/installation_record.h"
 #include "shell/dll_loading.h"
 
 namespace {
@@ -190,8 +191,10 @@ int RunWorker(WorkerArguments* arguments) {
   // What a second run needs to find this installation goes last, and only
   // when nothing else stayed.
   if (failures.empty()) {
-    char workpath[kPathCapacity];
-    if (JoinPath(workpath, installDir, "workpath") && !DeleteInstalledFile(workpath)) failures.push_back(workpath);
+    for (const char* record : {"workpath", kLogFileName, kLogPartialFileName}) {
+      char path[kPathCapacity];
+      if (JoinPath(path, installDir, record) && !DeleteInstalledFile(path)) failures.push_back(path);
+    }
   }
   if (failures.empty() && installation.entryIsOurs) DeleteUninstallEntry(&failures);
   bool keepUninstaller = !failures.empty();
