@@ -20,6 +20,11 @@ add_dependencies(shell_test vantorel_version_probe)
 
 vantorel_add_wine_test(NAME unit.shell COMMAND shell_test PREFIXES win64 win32 winxp)
 
+# The boundary between the installer's 1251 texts and the platform.
+add_executable(platform_text_test platform_text_test.cpp)
+target_link_libraries(platform_text_test PRIVATE vantorel_core vantorel_gtest_main)
+vantorel_add_wine_test(NAME unit.platform_text COMMAND platform_text_test PREFIXES win64 win32 winxp)
+
 # Tests of the pages, made from the installer's own resources (dialogs and
 # payload), so the resource script is part of each exe.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/installer.rc PROPERTIES
