@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -49,13 +50,13 @@ namespace {
 // lacks it.
 HMODULE LoadSystemDll(const char* name) {
   char path[MAX_PATH];
-  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  UINT length = GetSystemDirectory1251(path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH || AppendPath(path, "\\") != S_OK || AppendPath(path, name) != S_OK)
     return NULL;
   // Altered search path: the DLL's own imports are looked for in its
   // folder, the system folder, instead of the exe's. Loaded for the life of
   // the process; that is the point.
-  return LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return LoadLibraryEx1251(path, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void PreloadSystemDlls() {

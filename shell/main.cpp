@@ -4,6 +4,7 @@
 #include "payload/payload_resources.h"
 #include "shell/dll_loading.h"
 #include "shell/owner_window.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -32,7 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // two users logged on at once are not kept apart.
   CreateMutexA(NULL, FALSE, "Local\\VantorelSetup");
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    MessageBoxA(NULL, "Установщик Vantorel уже запущен. Дождитесь окончания его работы.", kInstallerTitle, MB_OK);
+    MessageBox1251(NULL, "Установщик Vantorel уже запущен. Дождитесь окончания его работы.", kInstallerTitle, MB_OK);
     return 0;
   }
 
@@ -66,19 +67,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   windowClass.hInstance = instance;
   windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
   windowClass.lpszClassName = kOwnerClassName;
-  if (!RegisterClassExA(&windowClass)) return 0;
+  if (!RegisterClassEx1251(&windowClass)) return 0;
 
-  if (!CreateWindowExA(0, kOwnerClassName, kInstallerTitle, 0x20, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL,
-                       NULL, instance, NULL))
+  if (!CreateWindowEx1251(0, kOwnerClassName, kInstallerTitle, 0x20, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL,
+                          NULL, instance, NULL))
     return 0;
 
   // Only Tab, Enter and Escape get the dialog manager's treatment; every
-  // other key, the arrows included, goes to the focused control.
+  // other key, the arrows included, goes to the focused control. The wide
+  // loop for the Unicode windows: the ANSI one would pass a typed letter
+  // through the system's code page, and one it lacks would arrive as "?".
   MSG msg;
-  while (GetMessageA(&msg, NULL, 0, 0)) {
-    if (IsKeyForDialogManager(msg) && IsDialogMessageA(GetActiveWindow(), &msg)) continue;
+  while (GetMessageW(&msg, NULL, 0, 0)) {
+    if (IsKeyForDialogManager(msg) && IsDialogMessageW(GetActiveWindow(), &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return (int)msg.wParam;
 }

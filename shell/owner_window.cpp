@@ -12,7 +12,11 @@ const char kInstallerTitle[] = "Установка приложения Vantorel
 LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
-      setlocale(LC_ALL, ".ACP");
+      // The runtime reads texts in the code page they are written in, as
+      // the platform does through shell/platform_text.h: on a system set
+      // to 1251 this is the ".ACP" locale, elsewhere the same language
+      // with 1251 in place of the system's code page.
+      setlocale(LC_ALL, ".1251");
       // Without its first page the installer would sit invisible in its
       // message loop; the user has been told, and CreateWindowEx fails.
       if (!OpenFirstPage(window)) return -1;
@@ -35,5 +39,5 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       // destructors run. This is the installer's one way out.
       exit(0);
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "payload/payload_limits.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ HRESULT AppendPathW(wchar_t* destination, const wchar_t* source) {
 bool PathWithinFolder(const char* path, const char* folder) {
   size_t length = std::strlen(folder);
   while (length > 0 && IsPathSeparator(folder[length - 1])) --length;
-  if (length == 0 || std::strlen(path) < length ||
-      CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, int(length), folder, int(length)) != CSTR_EQUAL)
-    return false;
+  if (length == 0 || std::strlen(path) < length || !SameNames1251(path, length, folder, length)) return false;
   return path[length] == 0 || IsPathSeparator(path[length]);
 }
 

@@ -23,7 +23,8 @@ vantorel_add_wine_test(NAME unit.shell COMMAND shell_test PREFIXES win64 win32 w
 # The boundary between the installer's 1251 texts and the platform.
 add_executable(platform_text_test platform_text_test.cpp)
 target_link_libraries(platform_text_test PRIVATE vantorel_core vantorel_gtest_main)
-vantorel_add_wine_test(NAME unit.platform_text COMMAND platform_text_test PREFIXES win64 win32 winxp)
+vantorel_add_wine_test(NAME unit.platform_text COMMAND platform_text_test
+                       PREFIXES win64 win32 winxp win64cp1252 winxpcp1252)
 
 # Tests of the pages, made from the installer's own resources (dialogs and
 # payload), so the resource script is part of each exe.
