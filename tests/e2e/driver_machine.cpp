@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "tests/e2e/driver.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -28,17 +29,19 @@ const char* ViewName(REGSAM view) {
 
 bool RegKeyExists(HKEY root, const char* key, REGSAM view) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, TextToWide(key).c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
   RegCloseKey(opened);
   return true;
 }
 
 void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view) {
   HKEY created;
-  LONG status = RegCreateKeyExA(root, key, 0, NULL, 0, KEY_SET_VALUE | view, NULL, &created, NULL);
+  LONG status = RegCreateKeyExW(root, TextToWide(key).c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &created, NULL);
   if (status != ERROR_SUCCESS)
     Fail("cannot create %s\\%s in the %s (%s)", RootName(root), key, ViewName(view), ErrorText(status).c_str());
-  status = RegSetValueExA(created, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
+  std::wstring data = TextToWide(value);
+  status = RegSetValueExW(created, TextToWide(name).c_str(), 0, REG_SZ, (const BYTE*)data.c_str(),
+                          (DWORD)((data.size() + 1) * sizeof(WCHAR)));
   RegCloseKey(created);
   if (status != ERROR_SUCCESS)
     Fail("cannot write %s\\%s \"%s\" in the %s (%s)", RootName(root), key, name, ViewName(view),
@@ -47,22 +50,23 @@ void RegWriteText(HKEY root, const char* key, const char* name, const std::strin
 
 bool RegReadText(HKEY root, const char* key, const char* name, std::string* value, REGSAM view) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, TextToWide(key).c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
+  std::wstring wideName = TextToWide(name);
   DWORD type = 0, bytes = 0;
-  LONG status = RegQueryValueExA(opened, name, NULL, &type, NULL, &bytes);
-  std::string data(bytes + 1, '\0');
+  LONG status = RegQueryValueExW(opened, wideName.c_str(), NULL, &type, NULL, &bytes);
+  std::wstring data(bytes / sizeof(WCHAR) + 1, L'\0');
   if (status == ERROR_SUCCESS && type == REG_SZ)
-    status = RegQueryValueExA(opened, name, NULL, &type, (BYTE*)&data[0], &bytes);
+    status = RegQueryValueExW(opened, wideName.c_str(), NULL, &type, (BYTE*)&data[0], &bytes);
   RegCloseKey(opened);
   if (status != ERROR_SUCCESS || type != REG_SZ) return false;
-  data.resize(bytes);
-  while (!data.empty() && data.back() == '\0') data.pop_back();
-  *value = data;
+  data.resize(bytes / sizeof(WCHAR));
+  while (!data.empty() && data.back() == L'\0') data.pop_back();
+  *value = WideToText(data);
   return true;
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = _wfopen(TextToWide(path).c_str(), L"rb");
   if (!file) Fail("cannot read %s", path.c_str());
   std::string content;
   char buffer[4096];
@@ -73,21 +77,21 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteWholeFile(const std::string& path, const std::string& content) {
-  FILE* file = fopen(path.c_str(), "wb");
+  FILE* file = _wfopen(TextToWide(path).c_str(), L"wb");
   if (!file) Fail("cannot create %s", path.c_str());
   bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
   if (fclose(file) != 0 || !written) Fail("cannot write %s", path.c_str());
 }
 
 void CopyFileOrFail(const std::string& from, const std::string& to) {
-  if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+  if (!CopyFileW(TextToWide(from).c_str(), TextToWide(to).c_str(), FALSE))
     Fail("cannot copy %s to %s (error %lu)", from.c_str(), to.c_str(), GetLastError());
 }
 
 void MakeFolder(const std::string& path) {
   for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
     std::string part = path.substr(0, at);
-    if (!FolderExists(part) && !CreateDirectoryA(part.c_str(), NULL))
+    if (!FolderExists(part) && !CreateDirectoryW(TextToWide(part).c_str(), NULL))
       Fail("cannot create the folder %s (error %lu)", part.c_str(), GetLastError());
     if (at == std::string::npos) return;
   }
@@ -95,18 +99,19 @@ void MakeFolder(const std::string& path) {
 
 bool DeleteFileIfAny(const std::string& path) {
   if (FileExists(path)) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
+    std::wstring wide = TextToWide(path);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide.c_str());
   }
   return !FileExists(path);
 }
 
 std::string ScratchFolder(const char* label) {
   static unsigned counter = 0;
-  char temp[MAX_PATH];
-  DWORD length = GetTempPathA(MAX_PATH, temp);
+  WCHAR temp[MAX_PATH];
+  DWORD length = GetTempPathW(MAX_PATH, temp);
   if (length == 0 || length >= MAX_PATH) Fail("no temporary folder");
-  std::string folder = Format("%s%s-%lu-%u", temp, label, GetCurrentProcessId(), ++counter);
+  std::string folder = Format("%s%s-%lu-%u", WideToText(temp).c_str(), label, GetCurrentProcessId(), ++counter);
   RemoveTree(folder);
   MakeFolder(folder);
   Defer([folder] {

@@ -9,6 +9,8 @@
 // for beside the driver as VantorelSetup.exe. Exit code 0 only when every
 // selected scenario passed; kSkippedExitCode when none failed but some could
 // not run here (CTest shows the entry as skipped).
+#include <windows.h>
+#include <shellapi.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -20,6 +22,7 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/scenarios.h"
 #include "tests/support/test_outcome.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -53,18 +56,15 @@ std::string VFormat(const char* format, va_list args) {
 // The texts of the installer are in code page 1251; the console of a CTest
 // run takes UTF-8.
 void Print(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  int wideLength = MultiByteToWideChar(CP_ACP, 0, text.c_str(), (int)text.size(), &wide[0], (int)wide.size());
-  std::string utf8(wideLength * 4 + 1, '\0');
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, &utf8[0], (int)utf8.size(), NULL, NULL);
-  fwrite(utf8.data(), 1, length, stdout);
+  std::string utf8 = TextToUtf8(text);
+  fwrite(utf8.data(), 1, utf8.size(), stdout);
   fflush(stdout);
 }
 
 std::string OwnFolder() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
-  std::string folder(path, length);
+  WCHAR path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+  std::string folder = WideToText(std::wstring(path, length < MAX_PATH ? length : 0));
   size_t slash = folder.find_last_of('\\');
   return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
 }
@@ -199,26 +199,39 @@ const std::string& PayloadWorkFolder() {
 
 const std::string& ShortcutCopiesFolder() { return g_shortcutCopiesFolder; }
 
-int main(int argc, char** argv) {
+// The command line as 1251 texts: main's own arguments come in the
+// system's code page.
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  WCHAR** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 0; wide && i < count; ++i) arguments.push_back(WideToText(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+int main() {
+  std::vector<std::string> argv = Arguments();
+  int argc = (int)argv.size();
   g_driverFolder = OwnFolder();
   g_installerPath = g_driverFolder + "\\VantorelSetup.exe";
   bool list = false;
   std::vector<std::string> selectors, exceptions;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--installer") == 0 && i + 1 < argc) {
+    if (argv[i] == "--installer" && i + 1 < argc) {
       g_installerPath = WindowsPath(argv[++i]);
-    } else if (strcmp(argv[i], "--payload-app") == 0 && i + 1 < argc) {
+    } else if (argv[i] == "--payload-app" && i + 1 < argc) {
       g_payloadAppFolder = WindowsPath(argv[++i]);
-    } else if (strcmp(argv[i], "--payload-work") == 0 && i + 1 < argc) {
+    } else if (argv[i] == "--payload-work" && i + 1 < argc) {
       g_payloadWorkFolder = WindowsPath(argv[++i]);
-    } else if (strcmp(argv[i], "--shortcut-copies") == 0 && i + 1 < argc) {
+    } else if (argv[i] == "--shortcut-copies" && i + 1 < argc) {
       g_shortcutCopiesFolder = WindowsPath(argv[++i]);
-    } else if (strcmp(argv[i], "--except") == 0 && i + 1 < argc) {
+    } else if (argv[i] == "--except" && i + 1 < argc) {
       exceptions.push_back(argv[++i]);
-    } else if (strcmp(argv[i], "--list") == 0) {
+    } else if (argv[i] == "--list") {
       list = true;
     } else if (argv[i][0] == '-') {
-      Print(Format("e2e_driver: unknown option %s\n", argv[i]));
+      Print(Format("e2e_driver: unknown option %s\n", argv[i].c_str()));
       return 2;
     } else {
       selectors.push_back(argv[i]);
@@ -240,7 +253,7 @@ int main(int argc, char** argv) {
     for (const Scenario& scenario : scenarios) Print(Format("%s\n", scenario.name));
     return 0;
   }
-  if (GetFileAttributesA(g_installerPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!FileExists(g_installerPath)) {
     Print(Format("e2e_driver: no installer at %s (give it with --installer)\n", g_installerPath.c_str()));
     return 2;
   }

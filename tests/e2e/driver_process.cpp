@@ -1,32 +1,37 @@
 // Starting the programs under test and waiting for their end.
 #include <string.h>
+#include <wchar.h>
 
 #include "tests/e2e/driver.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
-std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=', 1)); }
+std::wstring NameOf(const std::wstring& entry) { return entry.substr(0, entry.find(L'=', 1)); }
 
 // The driver's environment with the given entries replaced or added, as the
-// block that CreateProcess takes (entries ending in zeros, then one more).
-std::string EnvironmentBlock(const std::vector<std::string>& extra) {
-  std::vector<std::string> entries;
-  char* block = GetEnvironmentStringsA();
-  for (const char* p = block; *p; p += strlen(p) + 1) entries.push_back(p);
-  FreeEnvironmentStringsA(block);
-  for (const std::string& add : extra) {
+// block that CreateProcessW takes with CREATE_UNICODE_ENVIRONMENT (entries
+// ending in zeros, then one more). Wide, so that the values that the
+// system's code page cannot hold pass unchanged.
+std::wstring EnvironmentBlock(const std::vector<std::string>& extra) {
+  std::vector<std::wstring> entries;
+  WCHAR* block = GetEnvironmentStringsW();
+  for (const WCHAR* p = block; *p; p += wcslen(p) + 1) entries.push_back(p);
+  FreeEnvironmentStringsW(block);
+  for (const std::string& text : extra) {
+    std::wstring add = TextToWide(text);
     bool replaced = false;
-    for (std::string& entry : entries) {
-      if (_stricmp(NameOf(entry).c_str(), NameOf(add).c_str()) == 0) {
+    for (std::wstring& entry : entries) {
+      if (_wcsicmp(NameOf(entry).c_str(), NameOf(add).c_str()) == 0) {
         entry = add;
         replaced = true;
       }
     }
     if (!replaced) entries.push_back(add);
   }
-  std::string result;
-  for (const std::string& entry : entries) result += entry + '\0';
-  result += '\0';
+  std::wstring result;
+  for (const std::wstring& entry : entries) result += entry + L'\0';
+  result += L'\0';
   return result;
 }
 
@@ -60,13 +65,15 @@ DWORD Process::WaitExit(DWORD timeoutMs) {
 
 Process StartProgram(const std::string& exe, const std::vector<std::string>& extraEnvironment,
                      const std::string& workingDir) {
-  std::string commandLine = "\"" + exe + "\"";
-  std::string environment = EnvironmentBlock(extraEnvironment);
-  STARTUPINFOA startup = {};
+  std::wstring wideExe = TextToWide(exe);
+  std::wstring commandLine = L"\"" + wideExe + L"\"";
+  std::wstring environment = EnvironmentBlock(extraEnvironment);
+  std::wstring folder = TextToWide(workingDir);
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   Process process;
-  if (!CreateProcessA(exe.c_str(), &commandLine[0], NULL, NULL, FALSE, 0, &environment[0],
-                      workingDir.empty() ? NULL : workingDir.c_str(), &startup, &process.info_))
+  if (!CreateProcessW(wideExe.c_str(), &commandLine[0], NULL, NULL, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      &environment[0], workingDir.empty() ? NULL : folder.c_str(), &startup, &process.info_))
     Fail("cannot start %s (error %lu)", exe.c_str(), GetLastError());
   return process;
 }

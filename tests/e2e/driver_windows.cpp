@@ -6,6 +6,7 @@
 
 #include "tests/e2e/driver.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/wide_text.h"
 
 const char kPageCaption[] = "Установка приложения Vantorel";
 
@@ -109,14 +110,16 @@ void WaitHidden(HWND window, const char* what, DWORD timeoutMs) {
 }
 
 std::string WindowText(HWND window) {
-  char text[1024];
+  WCHAR text[1024];
   memset(text, 0, sizeof text);
   // WM_GETTEXT with a timeout: a hung installer must fail the scenario,
   // not stop the driver.
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &length))
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0], (LPARAM)text, SMTO_ABORTIFHUNG, 5000,
+                           &length))
     return "<no answer to WM_GETTEXT>";
-  return std::string(text, length < sizeof text ? length : sizeof text - 1);
+  text[sizeof text / sizeof text[0] - 1] = 0;
+  return WideToText(text);
 }
 
 HWND Control(HWND dialog, int id) {

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "tests/support/wide_text.h"
+
 #include "resources/resource_ids.h"
 
 const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
@@ -109,13 +111,21 @@ struct ComApartment {
   ~ComApartment() { CoUninitialize(); }
 };
 
-std::string ToUtf8(const std::string& ansi) {
-  std::wstring wide(ansi.size() + 1, L'\0');
-  int wideLength = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), (int)ansi.size(), &wide[0], (int)wide.size());
-  std::string utf8(wideLength * 4 + 1, '\0');
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, &utf8[0], (int)utf8.size(), NULL, NULL);
-  utf8.resize(length);
-  return utf8;
+// A text value as the registry holds it (UTF-16), as the 1251 bytes that
+// the ...A calls return on a Russian system: the same terminators, and a
+// last odd byte as it is.
+std::string StoredText(const BYTE* data, DWORD bytes) {
+  std::wstring wide((const WCHAR*)data, bytes / sizeof(WCHAR));
+  std::string text;
+  for (size_t at = 0; at <= wide.size();) {
+    size_t zero = wide.find(L'\0', at);
+    if (zero == std::wstring::npos) zero = wide.size();
+    text += WideToText(wide.substr(at, zero - at));
+    if (zero < wide.size()) text += '\0';
+    at = zero + 1;
+  }
+  if (bytes % sizeof(WCHAR)) text += (char)data[bytes - 1];
+  return text;
 }
 
 // What could not be removed, as a list for a message; empty when all went.
@@ -144,17 +154,17 @@ bool IsVistaOrLaterSystem() {
 }
 
 std::string ShellFolder(int csidl) {
-  char path[MAX_PATH] = "";
-  if (SHGetFolderPathA(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path) != S_OK || !path[0])
+  WCHAR path[MAX_PATH] = L"";
+  if (SHGetFolderPathW(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path) != S_OK || !path[0])
     Fail("the shell has no folder for CSIDL %d", csidl);
-  return path;
+  return WideToText(path);
 }
 
 std::string EnvironmentValue(const char* name) {
-  char value[32768];
-  DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-  if (length == 0 || length >= sizeof value) Fail("the driver has no environment variable %s", name);
-  return value;
+  static WCHAR value[32768];
+  DWORD length = GetEnvironmentVariableW(TextToWide(name).c_str(), value, sizeof value / sizeof value[0]);
+  if (length == 0 || length >= sizeof value / sizeof value[0]) Fail("the driver has no environment variable %s", name);
+  return WideToText(value);
 }
 
 std::string DefaultInstallDir() { return EnvironmentValue("PROGRAMFILES") + kFolderSuffix; }
@@ -198,7 +208,7 @@ std::string FirstMissingFolder(const std::string& path) {
   size_t at = path.find('\\', path.compare(0, 2, "\\\\") == 0 ? path.find('\\', 2) + 1 : 3);
   for (;; at = path.find('\\', at + 1)) {
     std::string part = path.substr(0, at);
-    if (GetFileAttributesA(part.c_str()) == INVALID_FILE_ATTRIBUTES) return part;
+    if (GetFileAttributesW(TextToWide(part).c_str()) == INVALID_FILE_ATTRIBUTES) return part;
     if (at == std::string::npos) return "";
   }
 }
@@ -230,7 +240,8 @@ void DeferRemoveInstallation(const std::string& installDir, const std::string& w
 
 void SetEditText(HWND dialog, int id, const std::string& text) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(Control(dialog, id), WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, &result))
+  std::wstring wide = TextToWide(text);
+  if (!SendMessageTimeoutW(Control(dialog, id), WM_SETTEXT, 0, (LPARAM)wide.c_str(), SMTO_ABORTIFHUNG, 5000, &result))
     Fail("no answer to WM_SETTEXT from control %d", id);
   ExpectText(dialog, id, text.c_str());
 }
@@ -448,19 +459,21 @@ std::string InstallDateNow() {
 
 KeyValues ReadKeyValues(HKEY root, const char* key, REGSAM view) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(root, TextToWide(key).c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
     Fail("the key %s is missing in the %s", key, ViewName(view));
   KeyValues values;
   for (DWORD index = 0;; ++index) {
-    char name[256];
-    DWORD nameLength = sizeof name;
-    BYTE data[2048];
+    WCHAR name[256];
+    DWORD nameLength = sizeof name / sizeof name[0];
+    BYTE data[4096];
     DWORD dataLength = sizeof data;
     DWORD type = 0;
-    LONG status = RegEnumValueA(opened, index, name, &nameLength, NULL, &type, data, &dataLength);
+    LONG status = RegEnumValueW(opened, index, name, &nameLength, NULL, &type, data, &dataLength);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) Fail("cannot enumerate the values of %s (error %ld)", key, status);
-    values[std::string(name, nameLength)] = std::string(1, (char)type) + std::string((const char*)data, dataLength);
+    std::string bytes((const char*)data, dataLength);
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) bytes = StoredText(data, dataLength);
+    values[WideToText(std::wstring(name, nameLength))] = std::string(1, (char)type) + bytes;
   }
   RegCloseKey(opened);
   return values;
@@ -519,17 +532,15 @@ void ExpectShortcut(const std::string& linkPath, const std::string& installDir) 
   CaseStep("read %s through the shell link object", linkPath.c_str());
   if (!FileExists(linkPath)) Fail("%s is missing", linkPath.c_str());
   ComApartment apartment;
-  IShellLinkA* link = NULL;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link)))
+  IShellLinkW* link = NULL;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW, (void**)&link)))
     Fail("no shell link object");
   IPersistFile* file = NULL;
-  std::wstring widePath(linkPath.size() + 1, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, &widePath[0], (int)widePath.size());
   HRESULT loaded = link->QueryInterface(IID_IPersistFile, (void**)&file);
-  if (SUCCEEDED(loaded)) loaded = file->Load(widePath.c_str(), STGM_READ);
+  if (SUCCEEDED(loaded)) loaded = file->Load(TextToWide(linkPath).c_str(), STGM_READ);
   // Sentinels: a text that is not written shows as itself.
-  char target[MAX_PATH] = "<not written>", folder[MAX_PATH] = "<not written>", icon[MAX_PATH] = "<not written>",
-       arguments[MAX_PATH] = "<not written>", description[MAX_PATH] = "<not written>";
+  WCHAR target[MAX_PATH] = L"<not written>", folder[MAX_PATH] = L"<not written>", icon[MAX_PATH] = L"<not written>",
+        arguments[MAX_PATH] = L"<not written>", description[MAX_PATH] = L"<not written>";
   int iconIndex = -1, show = -1;
   WORD hotkey = 0xFFFF;
   if (SUCCEEDED(loaded)) {
@@ -550,11 +561,11 @@ void ExpectShortcut(const std::string& linkPath, const std::string& installDir) 
     std::string seen;
     std::string expected;
   } kFields[] = {
-      {"target", target, program},
-      {"working folder", folder, installDir},
-      {"icon", Format("%s,%d", icon, iconIndex), program + ",0"},
-      {"arguments", arguments, ""},
-      {"description", description, ""},
+      {"target", WideToText(target), program},
+      {"working folder", WideToText(folder), installDir},
+      {"icon", Format("%s,%d", WideToText(icon).c_str(), iconIndex), program + ",0"},
+      {"arguments", WideToText(arguments), ""},
+      {"description", WideToText(description), ""},
       {"show command", Format("%d", show), "1"},
       {"hotkey", Format("%u", hotkey), "0"},
   };
@@ -575,7 +586,7 @@ void KeepShortcutCopy(const char* label, const std::string& linkPath, const std:
   // show command 1 (bytes 0x3C..0x3F); ExpectShortcut reads it instead.
   std::string program = installDir + "\\Vantorel.exe";
   WriteWholeFile(copy + ".expect",
-                 ToUtf8("Local path: " + program + "\n" + "Working directory: " + installDir + "\n" +
+                 TextToUtf8("Local path: " + program + "\n" + "Working directory: " + installDir + "\n" +
                         "Icon location: " + program + "\n" + "Icon index: 0\n" + "Hot Key value: 0\n" +
                         "!Contains a command line arguments string\n" + "!Contains a description string\n"));
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "tests/support/wide_text.h"
+
 namespace {
 
 struct Search {
@@ -31,10 +33,8 @@ BOOL CALLBACK Match(HWND window, LPARAM param) {
 
 std::string CaptionOf(HWND window) {
   WCHAR wide[1024] = L"";
-  int length = InternalGetWindowText(window, wide, sizeof wide / sizeof wide[0]);
-  char text[2048] = "";
-  int bytes = WideCharToMultiByte(CP_ACP, 0, wide, length, text, sizeof text - 1, NULL, NULL);
-  return std::string(text, bytes > 0 ? bytes : 0);
+  InternalGetWindowText(window, wide, sizeof wide / sizeof wide[0]);
+  return WideToText(wide);
 }
 
 HWND FindVisibleDialog(const DialogQuery& query, DWORD* owner) {
