@@ -5,22 +5,15 @@
 //
 // The installer starts Uninstall.exe without arguments, so the uninstaller
 // asks its question and shows its final message like it does for a user;
-// the scenarios answer both boxes. Its two processes (the starter in the
-// install folder and the worker copy in the temporary folder) are not the
-// driver's children, so they are found by their windows.
-//
-// What an installation wrote is taken from the build's list of installed
-// files (the same list that Uninstall.exe embeds), named by the environment
-// variable VANTOREL_E2E_FILE_LIST: lines "A\t<path>" beneath the install
-// folder and "W\t<path>" beneath the work folder.
+// the scenarios answer both boxes (tests/e2e/uninstallation.h). What an
+// installation wrote is taken from the build's list of installed files,
+// the same list that Uninstall.exe embeds.
 #include <windows.h>
 #include <shellapi.h>
 #include <string.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +22,7 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/e2e/uninstallation.h"
 #include "tests/support/dialogs.h"
 
 namespace {
@@ -37,181 +31,8 @@ namespace {
 const char* const kFileTypeRoots[] = {".qvp", "qvl", "Applications\\Vantorel.exe"};
 const char kRunFolderSuffix[] = "\\Orvelstane\\Vantorel_Temp";
 
-// The uninstaller's texts.
-const char kUninstallCaption[] = "Удаление Vantorel";
-const char kQuestion[] = "Удалить Vantorel и все его компоненты?";
-const char kDone[] = "Vantorel удалён с компьютера.";
-const char kFoldersKept[] = "Не удалены папки, в которых есть файлы, не относящиеся к Vantorel:";
-const char kWorkerCopyPrefix[] = "VantorelUninstall-";
-
 const DWORD kWorkMs = 60000;  // an installation run or an uninstallation
 const REGSAM kBothViews[] = {kView64, kView32};
-
-// ---------------------------------------------------------------- paths and lists
-
-// Empty when the variable is not set.
-std::string OptionalEnvironment(const char* name) {
-  char value[32768];
-  DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
-
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool SamePath(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
-
-struct ListedFile {
-  bool inWorkFolder;
-  std::string relativePath;  // e.g. "docs\guide.txt"
-};
-
-const std::vector<ListedFile>& InstalledFiles() {
-  static std::vector<ListedFile> files;
-  if (!files.empty()) return files;
-  std::string path = OptionalEnvironment("VANTOREL_E2E_FILE_LIST");
-  if (path.empty()) Fail("VANTOREL_E2E_FILE_LIST does not name the build's list of installed files");
-  std::string text = ReadWholeFile(WindowsPath(path));
-  size_t lineNumber = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    ++lineNumber;
-    if (line.size() < 3 || (line[0] != 'A' && line[0] != 'W') || line[1] != '\t')
-      Fail("line %u of %s is not \"A\\t<path>\" or \"W\\t<path>\": \"%s\"", (unsigned)lineNumber, path.c_str(),
-           line.c_str());
-    files.push_back({line[0] == 'W', line.substr(2)});
-  }
-  if (files.empty()) Fail("%s lists no file", path.c_str());
-  return files;
-}
-
-// ---------------------------------------------------------------- other processes
-
-std::vector<DWORD> ProcessesMatching(bool (*match)(const char* exeName)) {
-  std::vector<DWORD> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-    if (entry.th32ProcessID != GetCurrentProcessId() && match(entry.szExeFile)) found.push_back(entry.th32ProcessID);
-  CloseHandle(snapshot);
-  return found;
-}
-
-bool IsApplication(const char* exeName) { return _stricmp(exeName, "Vantorel.exe") == 0; }
-
-bool IsUninstaller(const char* exeName) {
-  return _stricmp(exeName, "Uninstall.exe") == 0 ||
-         _strnicmp(exeName, kWorkerCopyPrefix, sizeof kWorkerCopyPrefix - 1) == 0;
-}
-
-// Ends what a failed scenario left running in the prefix: only programs of
-// the payload, which nothing else in a test prefix runs.
-void EndProcessesMatching(bool (*match)(const char* exeName)) {
-  for (DWORD id : ProcessesMatching(match)) {
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-    if (!process) continue;
-    TerminateProcess(process, 0xDEAD);
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
-  }
-}
-
-bool WaitNoProcessMatching(bool (*match)(const char* exeName), DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!ProcessesMatching(match).empty()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-// A process that the scenario did not start but waits for. Its handle is
-// closed, and the process ended if it still runs, when the scenario ends.
-class ForeignProcess {
- public:
-  ForeignProcess(DWORD id, const char* what) : id_(id), what_(what) {
-    HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id);
-    if (!handle) Fail("cannot open %s (process %lu, error %lu)", what, id, GetLastError());
-    handle_ = std::shared_ptr<void>(handle, [](HANDLE h) {
-      if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(h, 0xDEAD);
-        WaitForSingleObject(h, 5000);
-      }
-      CloseHandle(h);
-    });
-    std::shared_ptr<void> kept = handle_;
-    Defer([kept]() mutable { kept.reset(); });
-  }
-
-  DWORD id() const { return id_; }
-
-  std::string ImagePath() const {
-    char path[MAX_PATH] = "";
-    DWORD size = sizeof path;
-    if (!QueryFullProcessImageNameA(handle_.get(), 0, path, &size)) return "<unknown>";
-    return path;
-  }
-
-  DWORD WaitExit(DWORD timeoutMs) const {
-    if (WaitForSingleObject(handle_.get(), timeoutMs) != WAIT_OBJECT_0)
-      Fail("%s (process %lu) still runs after %lu ms", what_, id_, timeoutMs);
-    DWORD code = 0;
-    GetExitCodeProcess(handle_.get(), &code);
-    return code;
-  }
-
- private:
-  DWORD id_;
-  const char* what_;
-  std::shared_ptr<void> handle_;
-};
-
-DialogQuery ForeignBox(const char* caption, DWORD notProcess) {
-  DialogQuery query;
-  query.notProcess = notProcess;
-  query.caption = caption;
-  query.controlId = kMessageBoxTextId;
-  return query;
-}
-
-// A visible message box with this caption from any process but notProcess
-// (the driver shows none); *process receives its owner.
-HWND WaitForeignMessageBox(const char* caption, DWORD notProcess, DWORD timeoutMs, DWORD* process) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (HWND found = FindVisibleDialog(ForeignBox(caption, notProcess), process)) return found;
-    if (GetTickCount() - start > timeoutMs) Fail("no message box \"%s\" after %lu ms", caption, timeoutMs);
-    Sleep(20);
-  }
-}
-
-bool AnyForeignMessageBox(const char* caption) { return FindVisibleDialog(ForeignBox(caption, 0)) != NULL; }
-
-// The uninstaller's copies of itself: "Uninstall.exe" in the folders of
-// their own that the starters made below the folder GetTempPath names.
-std::vector<std::string> WorkerCopies() {
-  std::vector<std::string> copies;
-  char tempPath[MAX_PATH] = "";
-  DWORD length = GetTempPathA(MAX_PATH, tempPath);
-  if (length == 0 || length >= MAX_PATH) Fail("no temporary folder");
-  std::string temp(tempPath, length - 1);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((temp + "\\" + kWorkerCopyPrefix + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return copies;
-  do {
-    std::string copy = temp + "\\" + found.cFileName + "\\Uninstall.exe";
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FileExists(copy)) copies.push_back(copy);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return copies;
-}
 
 // ---------------------------------------------------------------- the application's report
 
@@ -320,78 +141,6 @@ Installation InstallWithDefaults() {
 
 // ---------------------------------------------------------------- Remove
 
-struct Uninstallation {
-  std::string reportPath;
-  std::unique_ptr<ForeignProcess> starter;
-};
-
-// Starts the installer with the Remove action and waits for the question of
-// the uninstaller it started. The installer must have ended by then: it
-// does not wait for the uninstaller.
-HWND ChooseRemove(const Installation& installation, Uninstallation* run) {
-  run->reportPath = ScratchFolder("vantorel-e2e-uninstall") + "\\report.txt";
-  Process setup = StartInstaller({"VANTOREL_UNINSTALL_REPORT=" + run->reportPath});
-  Step("wait for the mode page");
-  HWND page = WaitPage(setup, kModePage);
-  ExpectEnabled(page, IDC_MODE_REMOVE, true);
-  Step("mark \"Удалить\" and press \"Далее >\"");
-  Click(page, IDC_MODE_REMOVE);
-  WaitChecked(page, IDC_MODE_REMOVE);
-  Click(page, IDC_MODE_NEXT);
-  Step("wait for the installer to end after Remove");
-  DWORD code = setup.WaitExit(kWaitMs);
-  if (code != 0) Fail("the installer ended with exit code %lu after Remove, expected 0", code);
-
-  Step("wait for the uninstaller's question");
-  DWORD starterId = 0;
-  HWND question = WaitForeignMessageBox(kUninstallCaption, 0, kWaitMs, &starterId);
-  run->starter.reset(new ForeignProcess(starterId, "the uninstaller"));
-  std::string image = run->starter->ImagePath();
-  if (!SamePath(image, installation.InstallPath("Uninstall.exe")))
-    Fail("the question comes from %s, expected the installed %s", image.c_str(),
-         installation.InstallPath("Uninstall.exe").c_str());
-  std::string text = MessageBoxText(question);
-  if (text != kQuestion) Fail("the uninstaller asks \"%s\"", text.c_str());
-  if (MessageBoxButtons(question) != std::vector<int>{IDYES, IDNO}) Fail("the question has not Yes and No alone");
-  return question;
-}
-
-// Answers Yes and the final message; returns the final text.
-std::string AnswerYes(HWND question, Uninstallation* run) {
-  Step("answer Yes");
-  // The worker copy and its folder stay until a restart; the scenario takes
-  // them away once the worker has ended (the handle's cleanup, deferred later,
-  // runs first).
-  std::set<std::string> copiesBefore;
-  for (const std::string& copy : WorkerCopies()) copiesBefore.insert(copy);
-  Defer([copiesBefore] {
-    for (const std::string& copy : WorkerCopies()) {
-      if (copiesBefore.count(copy)) continue;
-      for (int attempt = 0; attempt < 50 && !DeleteFileIfAny(copy); ++attempt) Sleep(100);
-      RemoveDirectoryA(ParentOf(copy).c_str());
-    }
-  });
-  PressMessageBoxButton(question, IDYES);
-  DWORD code = run->starter->WaitExit(kWaitMs);
-  if (code != 0) Fail("the uninstaller's starter ended with exit code %lu after Yes, expected 0", code);
-
-  Step("wait for the uninstaller's final message");
-  DWORD workerId = 0;
-  HWND done = WaitForeignMessageBox(kUninstallCaption, run->starter->id(), kWorkMs, &workerId);
-  ForeignProcess worker(workerId, "the uninstaller's worker");
-  std::string text = MessageBoxText(done);
-  if (!FileExists(run->reportPath)) Fail("the uninstaller shows \"%s\" but wrote no report", text.c_str());
-  std::string report = ReadWholeFile(run->reportPath);
-  if (report != "exit=0\r\n" + text + "\r\n")
-    Fail("the uninstaller's report reads \"%s\" beside the final message \"%s\"", report.c_str(), text.c_str());
-  if (MessageBoxButtons(done) != std::vector<int>{IDOK}) Fail("the final message has not OK alone");
-  Step("press OK on the final message");
-  PressMessageBoxButton(done, IDOK);
-  code = worker.WaitExit(kWaitMs);
-  if (code != 0) Fail("the uninstaller's worker ended with exit code %lu, expected 0", code);
-  return text;
-}
-
 void ExpectNoListedFile(const Installation& installation) {
   for (const ListedFile& file : InstalledFiles())
     if (FileExists(installation.FilePath(file))) Fail("%s is left", installation.FilePath(file).c_str());
@@ -409,9 +158,9 @@ void ExpectIntegrationGone(const Installation& installation) {
 void RemoveEverything() {
   Installation installation = InstallWithDefaults();
   Uninstallation run;
-  HWND question = ChooseRemove(installation, &run);
+  HWND question = ChooseRemove(installation.installDir, &run);
   std::string text = AnswerYes(question, &run);
-  if (text != kDone) Fail("the final message reads \"%s\", expected \"%s\"", text.c_str(), kDone);
+  if (text != kUninstallDone) Fail("the final message reads \"%s\", expected \"%s\"", text.c_str(), kUninstallDone);
 
   Step("nothing of the installation is left");
   ExpectNoListedFile(installation);
@@ -444,10 +193,10 @@ void RemoveKeepsUsersFiles() {
   for (int i = 0; i < 2; ++i) WriteWholeFile(usersFiles[i], kUsersFiles[i].content);
 
   Uninstallation run;
-  HWND question = ChooseRemove(installation, &run);
+  HWND question = ChooseRemove(installation.installDir, &run);
   std::string text = AnswerYes(question, &run);
   // Before Vista the work folder is the install folder, listed once.
-  std::string expectedText = std::string(kDone) + "\r\n\r\n" + kFoldersKept + "\r\n" + installation.installDir;
+  std::string expectedText = std::string(kUninstallDone) + "\r\n\r\n" + kUninstallFoldersKept + "\r\n" + installation.installDir;
   if (!SamePath(installation.workDir, installation.installDir)) expectedText += "\r\n" + installation.workDir;
   if (text != expectedText) Fail("the final message reads \"%s\", expected \"%s\"", text.c_str(), expectedText.c_str());
 
@@ -475,7 +224,7 @@ void RemoveAnsweredNo() {
   Installation installation = InstallWithDefaults();
   size_t copiesBefore = WorkerCopies().size();
   Uninstallation run;
-  HWND question = ChooseRemove(installation, &run);
+  HWND question = ChooseRemove(installation.installDir, &run);
   Step("answer No");
   PressMessageBoxButton(question, IDNO);
   DWORD code = run.starter->WaitExit(kWaitMs);
