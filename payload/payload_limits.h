@@ -41,6 +41,14 @@ const size_t kShortestTargetChars = 2;
 const char kKeptSuffix[] = ".vantorel-old";
 const size_t kKeptSuffixChars = sizeof(kKeptSuffix) - 1 + 1;
 
+// A work file that the user changed is kept beside the payload's version
+// that Repair writes, under its name followed by this suffix and, when that
+// name is taken, a number from 2 to 99. It must fit the room kept for the
+// kept-file suffix.
+const char kUserCopySuffix[] = ".user-copy";
+const int kUserCopyNames = 99;
+static_assert(sizeof(kUserCopySuffix) - 1 + 2 <= kKeptSuffixChars, "a user's copy fits the kept file's room");
+
 // Characters that an entry adds to its target folder: relativeDir without
 // its trailing backslash, one backslash, the file name, and the room for
 // the kept file's suffix. relativeDir keeps its leading backslash, so this
