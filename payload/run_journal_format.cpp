@@ -63,17 +63,19 @@ int HexValue(char c) {
   return -1;
 }
 
-bool ParseValue(char** fields, JournalRecord* record) {
+// The registry root and the key below it, never the root itself.
+bool ParseKey(char** fields, JournalRecord* record) {
   if (std::strcmp(fields[1], kRegistryRootNames[kRootMachine]) == 0)
     record->registryRoot = kRootMachine;
   else if (std::strcmp(fields[1], kRegistryRootNames[kRootClasses]) == 0)
     record->registryRoot = kRootClasses;
   else
     return false;
-  // A key below the root, never the root itself.
-  if (!fields[2][0] || fields[2][0] == '\\' || !CopyField(record->path, fields[2]) ||
-      !CopyField(record->other, fields[3]))
-    return false;
+  return fields[2][0] && fields[2][0] != '\\' && CopyField(record->path, fields[2]);
+}
+
+bool ParseValue(char** fields, JournalRecord* record) {
+  if (!ParseKey(fields, record) || !CopyField(record->other, fields[3])) return false;
   record->hadValue = std::strcmp(fields[4], "-") != 0;
   record->valueType = 0;
   record->dataBytes = 0;
@@ -159,6 +161,12 @@ bool FormatJournalRecord(const JournalRecord& record, char* text, size_t bytes) 
       n = std::snprintf(text, bytes, "%s\t%c\t%s\n", record.kind == kRecordFolder ? "folder" : "delete", record.root,
                         record.path);
       break;
+    case kRecordNewKey:
+    case kRecordKeyValues:
+      if (!IsFieldText(record.path)) return false;
+      n = std::snprintf(text, bytes, "%s\t%s\t%s\n", record.kind == kRecordNewKey ? "key" : "values",
+                        kRegistryRootNames[record.registryRoot], record.path);
+      break;
     case kRecordLink:
       if (!IsFieldText(record.path) || !IsFieldText(record.other)) return false;
       n = std::snprintf(text, bytes, "link\t%s\t%s\n", record.path, record.other);
@@ -217,6 +225,11 @@ bool ParseJournalRecord(const char* text, size_t length, JournalRecord* record) 
     return SplitFields(line, fields, 3) && fields[1][0] && CopyField(record->path, fields[1]) &&
            CopyField(record->other, fields[2]) &&
            (!record->other[0] || IsPathWithSuffix(record->other, record->path, kKeptSuffix, 1, 9));
+  }
+  if ((nameLength == 3 && std::strncmp(line, "key", 3) == 0) ||
+      (nameLength == 6 && std::strncmp(line, "values", 6) == 0)) {
+    record->kind = nameLength == 3 ? kRecordNewKey : kRecordKeyValues;
+    return SplitFields(line, fields, 3) && ParseKey(fields, record);
   }
   if (nameLength == 5 && std::strncmp(line, "value", 5) == 0) {
     record->kind = kRecordValue;

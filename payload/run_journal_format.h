@@ -1,18 +1,20 @@
-// The run journal: the record that a run changing an installation (Install,
-// Repair, Remove) keeps of itself, so that a run ended by force (power loss,
-// a killed process) is undone or finished at the next start instead of
-// leaving half an installation that nothing can list or remove.
+// The run journal's text (payload/run_journal.h keeps it on the machine):
+// the record that a run changing an installation (Install, Repair, Remove)
+// keeps of itself, so that a run ended by force (power loss, a killed
+// process) is undone or finished at the next start instead of leaving half
+// an installation that nothing can list or remove.
 //
 // Written ahead: every change is recorded before it is made, so a run ended
-// anywhere has recorded at least what it did. A Install or Repair that did
+// anywhere has recorded at least what it did. An Install or Repair that did
 // not reach its commit is undone from the record (kept files put back over
 // what it wrote, its new files and folders deleted, registry values and
 // shortcuts put back); one that reached it is finished (its kept files
 // dropped). A Remove is only ever finished, by running it again.
 //
-// The file, kRunJournalFileName in the install folder, beside the
-// installation's log: plain text in code page 1251, one record a line, each
-// ended by LF (a CR before it is taken), fields separated by TAB:
+// The file, kJournalFileName (integration/installation_record.h) in the
+// install folder, beside the installation's log: plain text in code page
+// 1251, one record a line, each ended by LF (a CR before it is taken),
+// fields separated by TAB:
 //
 //   Vantorel run journal<TAB>1          the format's name and version
 //   run<TAB>install|repair|remove
@@ -27,6 +29,9 @@
 //   value<TAB><HKLM|HKCR><TAB><key><TAB><name><TAB><type|-><TAB><hex data>
 //                                                about to set a value; what it held
 //                                                before ("-": it was not there)
+//   key<TAB><HKLM|HKCR><TAB><key>                about to make a key that is not there
+//   values<TAB><HKLM|HKCR><TAB><key>             about to write into a key whose every
+//                                                value the records before name
 //   link<TAB><shortcut><TAB><kept shortcut>      about to save a shortcut (full paths)
 //   delete<TAB><root><TAB><path>                 about to delete (Remove)
 //   commit                                       the run stands
@@ -53,6 +58,8 @@ enum JournalRecordKind {
   kRecordKeep,
   kRecordFolder,
   kRecordValue,
+  kRecordNewKey,
+  kRecordKeyValues,
   kRecordLink,
   kRecordDelete,
   kRecordCommit,
@@ -67,9 +74,9 @@ const size_t kJournalValueBytes = 2048;
 struct JournalRecord {
   JournalRecordKind kind;
   char root;                     // 'A' or 'W': file, keep, folder, delete
-  char path[kPathTextBytes];     // below root; link: the shortcut; value: the key
+  char path[kPathTextBytes];     // below root; link: the shortcut; value, key, values: the key
   char other[kPathTextBytes];    // file, keep, link: the kept or copy path; value: its name
-  RegistryRoot registryRoot;     // value
+  RegistryRoot registryRoot;     // value, key, values
   bool hadValue;                 // value: it was there before
   unsigned long valueType;       // value, when it was there
   size_t dataBytes;              // value, when it was there

@@ -5,3 +5,9 @@
 add_executable(run_journal_format_test run_journal_format_test.cpp)
 target_link_libraries(run_journal_format_test PRIVATE vantorel_core vantorel_gtest_main)
 vantorel_add_wine_test(NAME unit.run_journal_format COMMAND run_journal_format_test PREFIXES win32)
+
+# Undoing and finishing runs in the prefix's real folders and registry
+# views: one prefix of each kind of view.
+add_executable(run_journal_test run_journal_test.cpp scratch_folder.cpp)
+target_link_libraries(run_journal_test PRIVATE integration_fixture vantorel_gtest_main)
+vantorel_add_wine_test(NAME unit.run_journal COMMAND run_journal_test PREFIXES win64 win32)

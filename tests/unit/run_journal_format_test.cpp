@@ -34,6 +34,12 @@ JournalRecord Value(RegistryRoot root, const char* key, const char* name, bool h
   return record;
 }
 
+JournalRecord Key(JournalRecordKind kind, RegistryRoot root, const char* key) {
+  JournalRecord record = Below(kind, 0, key);
+  record.registryRoot = root;
+  return record;
+}
+
 JournalRecord Link(const char* path, const char* kept) {
   JournalRecord record = Below(kRecordLink, 0, path, kept);
   return record;
@@ -55,6 +61,8 @@ void ExpectSame(const JournalRecord& expected, const JournalRecord& seen, const 
     EXPECT_EQ(expected.valueType, seen.valueType) << label;
     ASSERT_EQ(expected.dataBytes, seen.dataBytes) << label;
     EXPECT_EQ(0, std::memcmp(expected.data, seen.data, seen.dataBytes)) << label;
+  } else if (expected.kind == kRecordNewKey || expected.kind == kRecordKeyValues) {
+    EXPECT_EQ(expected.registryRoot, seen.registryRoot) << label;
   } else if (expected.kind != kRecordLink && expected.kind != kRecordCommit) {
     EXPECT_EQ(expected.root, seen.root) << label;
   }
@@ -75,6 +83,8 @@ TEST(RunJournalFormat, EveryRecordReadsBackAsItWasWritten) {
       Value(kRootClasses, ".qvp", "", true, 1, withZeros),
       Value(kRootClasses, "qvl\\shell\\open\\command", "", false, 0, ""),
       Value(kRootMachine, "Software\\Orvelstane\\Vantorel", "Count", true, 4, std::string("\x01\0\0\0", 4)),
+      Key(kRecordNewKey, kRootClasses, "Applications\\Vantorel.exe\\shell"),
+      Key(kRecordKeyValues, kRootMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel"),
       Link("C:\\Users\\Public\\Desktop\\Vantorel.lnk", "C:\\Users\\Public\\Desktop\\Vantorel.lnk.vantorel-old"),
       Link("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvelstane\\Vantorel.lnk", ""),
       Below(kRecordCommit, 0, ""),
@@ -138,6 +148,11 @@ TEST(RunJournalFormat, ARecordThatCouldLeaveItsFolderOrIsDamagedIsRefused) {
       "value\tHKLM\tSoftware\\X\tname\tone\t41",
       "value\tHKLM\tSoftware\\X\tname\t-\t41",    // absent, yet with data
       "value\tHKLM\tSoftware\\X\tname\t1",
+      "key\tHKCU\tSoftware\\X",
+      "key\tHKCR\t",
+      "key\tHKCR\t\\qvl",
+      "key\tHKCR\tqvl\textra",
+      "values\tHKLM",
       "link\t\t",
       "link\tC:\\Users\\Public\\Desktop\\Vantorel.lnk\tC:\\Windows\\notepad.exe",
       "unknown\tA\tx",
