@@ -8,7 +8,6 @@
 #include "shell/path_text.h"
 #include "shell/state.h"
 
-const char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
 
 namespace {
 

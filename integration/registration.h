@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "integration/installation_record.h"
+
 // Writes the uninstall entry (HKLM, 64-bit view on 64-bit Windows) and the
 // .qvp / qvl / Applications\Vantorel.exe keys. Runs after CreateShortcuts,
 // whose recorded paths it stores. False with g_errorText set on a failure;
@@ -14,8 +16,7 @@ bool RegisterInstallation();
 // at least 32 bytes.
 void FormatInstallDate(const SYSTEMTIME& date, char* out);
 
-// The uninstall entry under HKLM: written here, read back by the mode page.
-extern const char kUninstallKeyPath[];
+// The uninstall entry's key (kUninstallKeyPath) is the record's.
 
 // A text value of the uninstall entry, in the view RegisterInstallation
 // writes, into out (MAX_PATH bytes, always terminated); false when it is
