@@ -82,17 +82,10 @@ bool VolumeSuffices(const Volume& volume, char* problem) {
 }  // namespace
 
 size_t MaxInstallFolderChars(bool registry) {
-  // "\workpath" and "\Vantorel.exe" are joined to the install folder too.
-  size_t tail = LongestTailOf(kPayloadProgramResource);
-  if (tail < std::strlen("\\Vantorel.exe")) tail = std::strlen("\\Vantorel.exe");
-  size_t limit = MaxTargetForTail(tail);
-  if (registry && limit > kMaxInstallDirForRegistry) limit = kMaxInstallDirForRegistry;
-  return limit;
+  return InstallFolderRoom(LongestTailOf(kPayloadProgramResource), registry);
 }
 
-size_t MaxWorkFolderChars() {
-  return MaxTargetForTail(LongestTailOf(kPayloadWorkResource));
-}
+size_t MaxWorkFolderChars() { return WorkFolderRoom(LongestTailOf(kPayloadWorkResource)); }
 
 bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem) {
   // A damaged installer is refused here, before the pages create a folder.

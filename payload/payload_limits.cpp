@@ -34,3 +34,13 @@ uint64_t PayloadTotalBytes(const void* container) {
   }
   return total;
 }
+
+size_t InstallFolderRoom(size_t longestTail, bool registry) {
+  // "\workpath" and "\Vantorel.exe" are joined to the install folder too.
+  const size_t programTail = std::strlen("\\Vantorel.exe");
+  size_t limit = MaxTargetForTail(longestTail > programTail ? longestTail : programTail);
+  if (registry && limit > kMaxInstallDirForRegistry) limit = kMaxInstallDirForRegistry;
+  return limit;
+}
+
+size_t WorkFolderRoom(size_t longestTail) { return MaxTargetForTail(longestTail); }

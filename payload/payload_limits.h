@@ -31,10 +31,6 @@ const uint32_t kMaxRecordedFiles = 1000;
 // The progress bar of files takes a 16-bit upper bound.
 const uint32_t kMaxProgressFiles = 65535;
 
-// The shortest folder anything can be installed into: a drive root, which
-// the folder normalisation turns into "C:".
-const size_t kShortestTargetChars = 2;
-
 // A file that a run overwrites is first renamed beside itself, to its name
 // followed by this suffix and, when that name is taken, one digit; so its
 // path needs that much room beyond the file's own.
@@ -75,3 +71,27 @@ inline size_t MaxTargetForTail(size_t tail) {
 //   "<dir>\Vantorel.exe" "%1"
 // the longest text built from it, so it may have at most 239 characters.
 const size_t kMaxInstallDirForRegistry = kMaxPathChars - 20;
+
+// How long the target folders may be for a payload: the folder page's
+// limits for the embedded payload (payload/folder_room.*), and the packer's
+// for the default folders. longestTail: the longest PayloadEntryTail of the
+// container. registry: the install folder also goes into the uninstall
+// entry and the file-type commands.
+size_t InstallFolderRoom(size_t longestTail, bool registry);
+size_t WorkFolderRoom(size_t longestTail);
+
+// The installer proposes its default folders to every user, so the packer
+// refuses a payload that does not fit beneath them. Their lengths on the
+// user's machine are not known when the payload is packed; this is the
+// longest default folder the installer proposes on the Windows versions it
+// supports (pages/folder_page.cpp makes them):
+//   C:\Program Files (x86)\Orvelstane\Vantorel
+// the program-files folder of a 32-bit program on 64-bit Windows (XP x64
+// through 11) followed by the maker's suffix. It is also the default work
+// folder before Vista (there the install folder); since Vista that is
+// C:\ProgramData\Orvelstane\Vantorel, shorter. The folders have these
+// English names on English and Russian Windows, every version; a localised
+// XP may call its program-files folder something longer ("C:\Arquivos de
+// programas" in Brazilian Portuguese), and an administrator may move it:
+// there the folder page still refuses a default that does not fit.
+const size_t kLongestDefaultFolderChars = 42;

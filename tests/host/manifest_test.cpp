@@ -125,7 +125,12 @@ TEST_F(Manifest, AddedNamesCountTowardsTheLimitOfRecordedFiles) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   run = Make({"Vantorel.exe", "Uninstall.exe"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("hold 1001 files together"), std::string::npos) << run.err;
+  // The count says that it includes the added names, which are not in the
+  // maker's folder.
+  EXPECT_NE(run.err.find("hold 1001 files together, counting the 2 that the build adds to the application's "
+                         "folder; an installation records at most 1000"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(Manifest, RefusesTheSameTreesAsPack) {

@@ -1,6 +1,8 @@
 // Payloads that vpack pack must refuse: the installer could not write them
-// as the maker sees them. Each is refused with one line naming the file and
-// the reason, a non-zero exit code, and nothing left in the output folder.
+// as the maker sees them, or not into its default folders. Each fault is
+// refused with one line naming the file and the reason, then the count of
+// problems, a non-zero exit code, and nothing left in the output folder;
+// a tree of many faults gets all of them in one run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "payload/payload_limits.h"
 #include "tests/host/packer_fixture.h"
 
 namespace {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
 
 // Both roots with a harmless file each, so that the case's fault is the
 // only one.
@@ -56,8 +69,13 @@ std::vector<RefusalCase> RefusalCases() {
       ASSERT_EQ(symlink(target.c_str(), (d / relative).c_str()), 0);
     };
   };
-  const std::string deepDirs = "app/" + Repeat('d', 130) + "/" + Repeat('e', 130);
-  const std::string longTail = "app/" + Repeat('d', 100) + "/" + Repeat('n', 156);
+  // Beneath the longest default folder (42 characters) with a kept file's
+  // suffix (14), 203 characters are left for the path inside the payload:
+  // a folder of 203 with its separators leaves no room for any file, a
+  // file of 204 is one too long.
+  const std::string deepDirs = "app/" + Repeat('d', 100) + "/" + Repeat('e', 100);
+  const std::string longTail = "app/" + Repeat('d', 100) + "/" + Repeat('n', 102);
+  const std::string longWorkTail = "work/" + Repeat('d', 100) + "/" + Repeat('n', 102);
 
   std::vector<RefusalCase> cases = {
       {"missing root", [](const ScratchDir& d) { WriteFile(d / "work/w.txt", "w"); }, "app", "",
@@ -97,10 +115,19 @@ std::vector<RefusalCase> RefusalCases() {
        "app/docs", "", "differ only in letter case"},
       {"file and folder differing in case", twoFiles("app/data", "app/Data/x.txt"), "app", "",
        "differ only in letter case"},
-      {"folder path over 259 inside the payload", file(deepDirs + "/f.txt"), deepDirs, "",
-       "deep inside the payload; at most 259 fit"},
-      {"path inside the payload too long for any install folder", file(longTail), longTail, "",
-       "path inside the payload is 258 characters; even in the shortest install folder"},
+      {"folder too deep for any file beneath the default folder", file(deepDirs + "/f.txt"), deepDirs, "",
+       "folder is 203 characters deep inside the payload, with its separators, so no file in it fits; "
+       "beneath the default install folder it has room for 203"},
+      {"file too deep for the default install folder", file(longTail), longTail, "",
+       "path inside the payload is 204 characters; beneath the default install folder it has room for 203: "
+       "an installed path holds 259 characters, of which the longest default folder (C:\\Program Files "
+       "(x86)\\Orvelstane\\Vantorel) takes 42 and the suffix of a kept replaced file 14"},
+      {"file too deep for the default work folder", file(longWorkTail), longWorkTail, "",
+       "path inside the payload is 204 characters; beneath the default work folder it has room for 203"},
+      {"folder named Uninstall.exe at the root", file("app/Uninstall.exe/readme.txt"), "app/Uninstall.exe", "",
+       "is a folder; Remove starts Uninstall.exe from the install folder's root, so that name must be a file"},
+      {"folder named UNINSTALL.exe at the root", file("app/UNINSTALL.exe/readme.txt"), "app/UNINSTALL.exe", "",
+       "is a folder; Remove starts Uninstall.exe"},
       {"link to a file", link("app/link.txt", "ok.txt"), "app/link.txt", "", "symbolic link"},
       {"link to a folder", link("app/linked", "/tmp"), "app/linked", "", "symbolic link"},
       {"dangling link", link("app/dangling", "nowhere"), "app/dangling", "", "symbolic link"},
@@ -153,10 +180,12 @@ TEST_P(PackRefusal, NamesTheFileAndLeavesNoOutput) {
 
   std::string path = d / c.fault;
   if (!c.alsoFault.empty()) path += " and " + (d / c.alsoFault);
+  std::vector<std::string> lines = Lines(run.err);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.err.rfind("vpack: " + path + ": ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  ASSERT_EQ(lines.size(), 2u) << "the fault and the count: " << run.err;
+  EXPECT_EQ(lines[0].rfind("vpack: " + path + ": ", 0), 0u) << run.err;
+  EXPECT_NE(lines[0].find(c.reason), std::string::npos) << run.err;
+  EXPECT_EQ(lines[1], "vpack: 1 problem; nothing was written");
   EXPECT_EQ(FolderNames(d / "out"), std::vector<std::string>{}) << "no output and no temporary file";
 }
 
@@ -168,31 +197,102 @@ INSTANTIATE_TEST_SUITE_P(BadInputs, PackRefusal, ::testing::ValuesIn(RefusalCase
                            return std::to_string(info.index) + "_" + name;
                          });
 
+// Every fault of a tree in one run, in the order of the tree (names sorted
+// folder by folder in byte order, program files first), whichever command reads it;
+// nothing is written. The faults sit beside sound files and inside refused
+// folders, so that one refusal hides no other.
+TEST(PackRefusal, EveryProblemOfBothRootsInOneRun) {
+  ScratchDir d;
+  Roots(d);
+  WriteFile(d / "app/a<b.txt", "x");
+  WriteFile(d / "app/bad./inner?.txt", "x");       // the folder and the file in it
+  WriteFile(d / "app/docs/Readme.txt", "x");
+  WriteFile(d / "app/docs/README.TXT", "x");
+  WriteFile(d / ("app/deep/" + Repeat('n', 199)), "x");  // "\deep\" and 199: 205
+  WriteFile(d / "app/Uninstall.exe/x.txt", "x");
+  WriteFile(d / "app/zz/ok.txt", "x");
+  WriteFile(d / "work/workdir/CON", "x");
+  WriteFile(d / "work/workdir/文.txt", "x");
+  ASSERT_EQ(symlink("ok.txt", (d / "app/zz/link.txt").c_str()), 0);
+  const std::vector<std::string> expected = {
+      "vpack: " + (d / "app/Uninstall.exe") + ": is a folder",
+      "vpack: " + (d / "app/a<b.txt") + ": name has the character '<'",
+      "vpack: " + (d / "app/bad.") + ": name ends with a dot",
+      "vpack: " + (d / "app/bad./inner?.txt") + ": name has the character '?'",
+      "vpack: " + (d / ("app/deep/" + Repeat('n', 199))) + ": path inside the payload is 205 characters",
+      "vpack: " + (d / "app/docs") + ": holds two names that differ only in letter case",
+      "vpack: " + (d / "app/zz/link.txt") + ": is a symbolic link",
+      "vpack: " + (d / "work/workdir/CON") + ": name is a reserved device name",
+      "vpack: " + (d / "work/workdir/文.txt") + ": name has a character that code page 1251 cannot represent",
+      "vpack: 9 problems; nothing was written",
+  };
+  MakeFolders(d / "out");
+  const std::vector<std::string> roots = {"--app", d / "app", "--work", d / "work"};
+  const std::vector<std::vector<std::string>> commands = {
+      {"pack", "--out-app", d / "out/109.bin", "--out-work", d / "out/110.bin", "--out-sums", d / "out/111.bin"},
+      {"check"},
+      {"manifest", "--out", d / "out/filelist.txt"},
+  };
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0]);
+    args.insert(args.begin() + 1, roots.begin(), roots.end());
+    VpackRun run = RunVpack(args);
+    EXPECT_EQ(run.exitCode, 1);
+    std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), expected.size()) << run.err;
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << "line " << i + 1 << ":\n" << run.err;
+    EXPECT_EQ(FolderNames(d / "out"), std::vector<std::string>{});
+  }
+}
+
 // The limits are "at most": each figure just at its bound still packs.
 TEST(PackLimits, PathsAndCountsAtTheirBoundsAreAccepted) {
   ScratchDir d;
   Roots(d);
   for (int i = 0; i < 997; ++i) WriteFile(d / ("app/many/f" + std::to_string(i)), "");
   // A root deep in the build machine's folders does not count: the longest
-  // path inside the payload that the shortest install folder takes (242
-  // characters: with the folder's "C:", one backslash and the 14 of the name
-  // a replaced file is kept under, 259) packs, recorded below "C:\".
+  // path inside the payload that the longest default folder takes (203
+  // characters: with the folder's 42 and the 14 of the name a replaced file
+  // is kept under, 259) packs, recorded below "C:". A folder named
+  // Uninstall.exe below the root is only a folder.
   const std::string longRoot = "work2/" + Repeat('r', 200);
-  WriteFile(d / (longRoot + "/" + Repeat('d', 100) + "/" + Repeat('n', 141)), "f");
+  WriteFile(d / (longRoot + "/" + Repeat('d', 100) + "/" + Repeat('n', 101)), "f");
+  WriteFile(d / "app/docs/Uninstall.exe/note.txt", "");
   MakeFolders(d / "out");
 
-  // 1 + 997 in app, 1 in the long work root: 999; then one more.
+  // 2 + 997 in app, 1 in the long work root: 1000; then one more.
   VpackRun run = RunVpack({"pack", "--app", d / "app", "--work", d / longRoot, "--out-app",
                            d / "out/109.bin", "--out-work", d / "out/110.bin"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  WriteFile(d / "app/many/last", "");
-  run = RunVpack({"pack", "--app", d / "app", "--work", d / longRoot, "--out-app",
-                  d / "out/109.bin", "--out-work", d / "out/110.bin"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadContainer(ReadFile(d / "out/109.bin")).size() +
                 ReadContainer(ReadFile(d / "out/110.bin")).size(),
             1000u);
-  EXPECT_EQ(ReadContainer(ReadFile(d / "out/110.bin")).at(0).sourcePath.size(), 3u + 242u);
+  EXPECT_EQ(ReadContainer(ReadFile(d / "out/110.bin")).at(0).sourcePath.size(), 2u + 203u);
+  WriteFile(d / "app/many/last", "");
+  run = RunVpack({"pack", "--app", d / "app", "--work", d / longRoot, "--out-app",
+                  d / "out/109.bin", "--out-work", d / "out/110.bin"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hold 1001 files together; an installation records at most 1000"), std::string::npos)
+      << run.err;
+}
+
+// The packer's bound is the folder page's own rule: an installer of the
+// deepest payload the packer takes accepts the longest default folder and
+// not one character more, as install and as work folder.
+TEST(PackLimits, TheDeepestPayloadFitsTheLongestDefaultFolderExactly) {
+  ScratchDir d;
+  WriteFile(d / ("app/" + Repeat('d', 100) + "/" + Repeat('n', 101)), "f");
+  WriteFile(d / ("work/" + Repeat('w', 100) + "/" + Repeat('n', 101)), "f");
+  MakeFolders(d / "out");
+  VpackRun run = RunVpack({"pack", "--app", d / "app", "--work", d / "work", "--out-app",
+                           d / "out/109.bin", "--out-work", d / "out/110.bin"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string program = ReadFile(d / "out/109.bin");
+  std::string work = ReadFile(d / "out/110.bin");
+  EXPECT_EQ(InstallFolderRoom(PayloadLongestTail(program.data()), true), kLongestDefaultFolderChars);
+  EXPECT_EQ(WorkFolderRoom(PayloadLongestTail(work.data())), kLongestDefaultFolderChars);
+  EXPECT_EQ(kLongestDefaultFolderChars, std::string("C:\\Program Files (x86)\\Orvelstane\\Vantorel").size());
 }
 
 // Failures after the outputs were begun: what was written so far goes.

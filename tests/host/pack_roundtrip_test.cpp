@@ -114,7 +114,9 @@ TEST_F(PackRoundTrip, EmptyRootsGiveFourByteContainers) {
   EXPECT_EQ(ReadFile(dir_ / "out/110.bin"), std::string(4, '\0'));
 }
 
-TEST_F(PackRoundTrip, EmptyFoldersAreReportedButNotRefused) {
+// Said once in a build, by pack: the check and the list of files that a
+// build runs before it read the same folders and keep quiet about it.
+TEST_F(PackRoundTrip, EmptyFoldersAreReportedOnceButNotRefused) {
   WriteFile(dir_ / "app/readme.txt", "r");
   MakeFolders(dir_ / "app/logs");
   MakeFolders(dir_ / "work");
@@ -122,8 +124,16 @@ TEST_F(PackRoundTrip, EmptyFoldersAreReportedButNotRefused) {
 
   VpackRun run = Pack();
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("app/logs: empty folder"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "vpack: warning: " + (dir_ / "app/logs") +
+                         ": empty folder; the payload carries only files, so it will not be created\n");
   EXPECT_EQ(ReadContainer(ReadFile(dir_ / "out/109.bin")).size(), 1u);
+  for (std::vector<std::string> args : {std::vector<std::string>{"check"},
+                                        std::vector<std::string>{"manifest", "--out", dir_ / "out/list.txt"}}) {
+    args.insert(args.begin() + 1, {"--app", dir_ / "app", "--work", dir_ / "work"});
+    run = RunVpack(args);
+    EXPECT_EQ(run.exitCode, 0) << args[0] << ": " << run.err;
+    EXPECT_EQ(run.err, "") << args[0];
+  }
 }
 
 TEST_F(PackRoundTrip, ExistingOutputsAreReplacedWhole) {

@@ -55,13 +55,13 @@ uint64_t ContainerBytes(const PackedRoot& root) {
   return total;
 }
 
-void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work) {
+void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work, Findings* findings) {
   uint64_t total = ContainerBytes(app) + ContainerBytes(work);
   if (total > kMaxPayloadBytes)
-    throw PackError{app.hostRoot + " and " + work.hostRoot,
-                    "make a payload of " + std::to_string(total) +
-                        " bytes; the installer maps it whole into a 32-bit address space, so it "
-                        "carries at most " + std::to_string(kMaxPayloadBytes) + " (1 GiB)"};
+    findings->problems.push_back({app.hostRoot + " and " + work.hostRoot,
+                                  "make a payload of " + std::to_string(total) +
+                                      " bytes; the installer maps it whole into a 32-bit address space, so it "
+                                      "carries at most " + std::to_string(kMaxPayloadBytes) + " (1 GiB)"});
 }
 
 uint32_t WriteContainer(const PackedRoot& root, PendingFile* out) {

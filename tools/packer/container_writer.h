@@ -13,7 +13,7 @@ uint64_t ContainerBytes(const PackedRoot& root);
 // The installer is a 32-bit program that maps both containers from its own
 // resources, so together they must stay well inside its address space
 // (at most 1 GiB; container_writer.cpp says why).
-void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work);
+void CheckPayloadSize(const PackedRoot& app, const PackedRoot& work, Findings* findings);
 
 // Throws PackError when a file cannot be read or has changed since the scan.
 // Returns the CRC-32 of the bytes written.

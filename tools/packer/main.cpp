@@ -2,16 +2,21 @@
 //
 //   vpack pack --app APPROOT --work WORKROOT [--add-app FILE]... --out-app OUT109 --out-work OUT110
 //              [--out-sums OUT111]
-//   vpack list CONTAINER
+//   vpack check --app APPROOT --work WORKROOT [--add-app NAME]...
 //   vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE
+//   vpack list CONTAINER
 //
 // --add-app puts one more file at the root of the installed folder: for pack
-// the file itself (it keeps its name), for manifest only the name, since the
-// file (the uninstaller) is made from the manifest.
+// the file itself (it keeps its name), for check and manifest only the name,
+// since the file (the uninstaller) is made from the manifest.
 //
-// Both roots are always read together: one installation writes both, and its
-// limits (files recorded, payload size) hold for the two at once. OUT111
-// gets the containers' checksums; an installer without them refuses to run.
+// pack, check and manifest read both roots whole and report every problem
+// they find, one line each, then their number; with any problem nothing is
+// written. check only reports, so that a build can refuse the folders
+// before it compiles anything. Warnings (empty folders, which the payload
+// cannot carry) are printed by pack alone, the one step of a build that
+// leaves the folders out. OUT111 gets the containers' checksums; an
+// installer without them refuses to run.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,8 +37,9 @@ namespace {
 const char kUsage[] =
     "usage: vpack pack --app APPROOT --work WORKROOT [--add-app FILE]... --out-app OUT109 --out-work OUT110\n"
     "                  [--out-sums OUT111]\n"
-    "       vpack list CONTAINER\n"
-    "       vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE\n";
+    "       vpack check --app APPROOT --work WORKROOT [--add-app NAME]...\n"
+    "       vpack manifest --app APPROOT --work WORKROOT [--add-app NAME]... --out FILE\n"
+    "       vpack list CONTAINER\n";
 
 struct Options {
   std::map<std::string, std::string> single;  // option -> value
@@ -72,17 +78,23 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int Pack(const Options& options) {
+// added: the files joined to the program root, by name alone or with the
+// file they are read from.
+ScannedPayload Scan(const Options& options, bool addedFromFiles) {
   std::vector<AddedFile> added;
-  for (const std::string& path : options.addApp) added.push_back({LastComponent(path), path});
-  PackedRoot app = ScanRoot(options.single.at("--app"), added);
-  PackedRoot work = ScanRoot(options.single.at("--work"));
-  CheckFileCount(app, work);
-  CheckPayloadSize(app, work);
+  for (const std::string& path : options.addApp)
+    added.push_back(addedFromFiles ? AddedFile{LastComponent(path), path} : AddedFile{path, ""});
+  return ScanPayload(options.single.at("--app"), options.single.at("--work"), added);
+}
+
+int Pack(const Options& options) {
+  ScannedPayload payload = Scan(options, true);
+  CheckPayloadSize(payload.app, payload.work, &payload.findings);
+  if (!ReportFindings(payload.findings, true)) return 1;
   PendingFile appOut(options.single.at("--out-app"));
   PendingFile workOut(options.single.at("--out-work"));
-  uint32_t appCrc = WriteContainer(app, &appOut);
-  uint32_t workCrc = WriteContainer(work, &workOut);
+  uint32_t appCrc = WriteContainer(payload.app, &appOut);
+  uint32_t workCrc = WriteContainer(payload.work, &workOut);
   appOut.Finish();
   workOut.Finish();
   auto sums = options.single.find("--out-sums");
@@ -97,13 +109,17 @@ int Pack(const Options& options) {
   return 0;
 }
 
+int Check(const Options& options) {
+  ScannedPayload payload = Scan(options, false);
+  // Without the added files' bytes, which pack counts as well.
+  CheckPayloadSize(payload.app, payload.work, &payload.findings);
+  return ReportFindings(payload.findings, false) ? 0 : 1;
+}
+
 int Manifest(const Options& options) {
-  std::vector<AddedFile> added;
-  for (const std::string& name : options.addApp) added.push_back({name, ""});
-  PackedRoot app = ScanRoot(options.single.at("--app"), added);
-  PackedRoot work = ScanRoot(options.single.at("--work"));
-  CheckFileCount(app, work);
-  std::string text = ManifestText(app, work);
+  ScannedPayload payload = Scan(options, false);
+  if (!ReportFindings(payload.findings, false)) return 1;
+  std::string text = ManifestText(payload.app, payload.work);
   PendingFile out(options.single.at("--out"));
   out.Write(text.data(), text.size());
   out.Commit();
@@ -130,6 +146,10 @@ int Run(int argc, char** argv) {
                                                options.single["--out-sums"] == options.single["--out-work"]))
       return UsageError("--out-sums names the file of a container");
     return Pack(options);
+  }
+  if (command == "check") {
+    if (!ParseOptions(argc, argv, {"--app", "--work"}, {}, true, &options)) return 2;
+    return Check(options);
   }
   if (command == "manifest") {
     if (!ParseOptions(argc, argv, {"--app", "--work", "--out"}, {}, true, &options)) return 2;

@@ -8,53 +8,54 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "payload/payload_limits.h"
 #include "tools/packer/codepage.h"
-#include "tools/packer/pack_error.h"
 #include "tools/packer/windows_names.h"
 
 namespace {
 
 std::string Count(size_t n) { return std::to_string(n); }
 
-std::string NameIn1251(const std::string& hostPath, const std::string& name) {
-  std::string converted;
-  if (!IsValidUtf8(name)) throw PackError{hostPath, "name is not valid UTF-8"};
-  if (!Utf8ToCp1251(name, &converted))
-    throw PackError{hostPath, "name has a character that code page 1251 cannot represent"};
-  std::string problem = WindowsNameProblem(converted);
-  if (!problem.empty()) throw PackError{hostPath, "name " + problem};
-  return converted;
-}
+std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// An added file's bytes must be there when the containers are packed.
-uint64_t AddedFileSize(const std::string& hostPath) {
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0)
-    throw PackError{hostPath, std::string("cannot be examined: ") + std::strerror(errno)};
-  if (!S_ISREG(st.st_mode)) throw PackError{hostPath, "is not a regular file"};
-  return uint64_t(st.st_size);
+// The longest path inside the payload, folders, separators and name, that
+// still fits beneath the longest default folder with a kept file's suffix.
+size_t RoomInside() { return MaxTargetForTail(kLongestDefaultFolderChars) - kKeptSuffixChars; }
+
+std::string RoomText(bool programFiles) {
+  return "beneath the default " + std::string(programFiles ? "install" : "work") + " folder it has room for " +
+         Count(RoomInside()) + ": an installed path holds " + Count(kMaxPathChars) +
+         " characters, of which the longest default folder (C:\\Program Files (x86)\\Orvelstane\\Vantorel) "
+         "takes " + Count(kLongestDefaultFolderChars) + " and the suffix of a kept replaced file " +
+         Count(kKeptSuffixChars);
 }
 
 class Scanner {
  public:
-  void ScanFolder(const std::string& hostDir, const std::string& relativeDir,
-                  const std::vector<AddedFile>& addedFiles, std::vector<PackedFile>* files) {
-    if (relativeDir.size() > kMaxPathChars)
-      throw PackError{hostDir, "folder is " + Count(relativeDir.size()) +
-                                   " characters deep inside the payload; at most " +
-                                   Count(kMaxPathChars) + " fit"};
-    std::vector<std::string> names = ListFolder(hostDir);
+  Scanner(bool programFiles, Findings* findings) : programFiles_(programFiles), findings_(findings) {}
+
+  // measured: relativeDir holds the folders' names as the installer will
+  // write them, so its length counts (a name that 1251 cannot spell has
+  // none).
+  void ScanFolder(const std::string& hostDir, const std::string& relativeDir, bool measured,
+                  const std::vector<AddedFile>& addedFiles, PackedRoot* root) {
+    // A folder already too deep for any file is named once, not with every
+    // file beneath it.
+    if (measured && relativeDir.size() + 1 > RoomInside()) {
+      Problem(hostDir, "folder is " + Count(relativeDir.size()) +
+                           " characters deep inside the payload, with its separators, so no file in it "
+                           "fits; " + RoomText(programFiles_));
+      measured = false;
+    }
+    std::vector<std::string> names;
+    if (!ListFolder(hostDir, &names)) return;
     if (names.empty() && addedFiles.empty() && relativeDir != "\\")
-      std::fprintf(stderr,
-                   "vpack: warning: %s: empty folder; the payload carries only files, so it will "
-                   "not be created\n",
-                   PrintablePath(hostDir).c_str());
+      findings_->warnings.push_back(
+          {hostDir, "empty folder; the payload carries only files, so it will not be created"});
 
     // Windows takes names that differ only in case for one; the second file
     // would overwrite the first on the user's disk.
@@ -62,132 +63,179 @@ class Scanner {
     auto claim = [&](const std::string& name, const std::string& name1251) {
       auto [it, fresh] = byFoldedName.emplace(FoldCase1251(name1251), name);
       if (fresh) return;
-      if (it->second == name) throw PackError{hostDir + "/" + name, "is named twice to be added"};
-      throw PackError{hostDir, "holds two names that differ only in letter case, which Windows "
-                               "takes for one: '" + it->second + "' and '" + name + "'"};
+      if (it->second == name)
+        Problem(hostDir + "/" + name, "is named twice to be added");
+      else
+        Problem(hostDir, "holds two names that differ only in letter case, which Windows takes for one: '" +
+                             it->second + "' and '" + name + "'");
     };
 
     for (const std::string& name : names) {
       std::string hostPath = hostDir + "/" + name;
-      std::string name1251 = NameIn1251(hostPath, name);
+      std::string name1251;
+      bool spelled = false;
+      bool named = NameIn1251(hostPath, name, &name1251, &spelled);
       claim(name, name1251);
       struct stat st;
-      if (lstat(hostPath.c_str(), &st) != 0)
-        throw PackError{hostPath, std::string("cannot be examined: ") + std::strerror(errno)};
-      if (S_ISLNK(st.st_mode))
-        throw PackError{hostPath, "is a symbolic link; put the file or folder itself there"};
-      if (S_ISDIR(st.st_mode)) {
-        ScanFolder(hostPath, relativeDir + name1251 + "\\", {}, files);
+      if (lstat(hostPath.c_str(), &st) != 0) {
+        Problem(hostPath, Failed("cannot be examined"));
+      } else if (S_ISLNK(st.st_mode)) {
+        Problem(hostPath, "is a symbolic link; put the file or folder itself there");
+      } else if (S_ISDIR(st.st_mode)) {
+        if (programFiles_ && relativeDir == "\\" && FoldCase1251(name1251) == "UNINSTALL.EXE")
+          Problem(hostPath, "is a folder; Remove starts Uninstall.exe from the install folder's root, so that "
+                            "name must be a file there (without one, the build adds the project's "
+                            "uninstaller)");
+        ScanFolder(hostPath, relativeDir + name1251 + "\\", measured && spelled, {}, root);
       } else if (S_ISREG(st.st_mode)) {
         CheckReadable(hostPath);
-        files->push_back(MakeEntry(hostPath, hostPath, relativeDir, name1251, uint64_t(st.st_size)));
+        AddEntry(hostPath, hostPath, relativeDir, name1251, uint64_t(st.st_size), measured && named, root);
       } else {
-        throw PackError{hostPath, "is not a regular file or folder"};
+        Problem(hostPath, "is not a regular file or folder");
       }
     }
     for (const AddedFile& added : addedFiles) {
       std::string shownPath = hostDir + "/" + added.name;
-      std::string name1251 = NameIn1251(shownPath, added.name);
+      std::string name1251;
+      bool spelled = false;
+      bool named = NameIn1251(shownPath, added.name, &name1251, &spelled);
       if (std::find(names.begin(), names.end(), added.name) != names.end())
-        throw PackError{shownPath, "is present already, but was named to be added"};
-      claim(added.name, name1251);
+        Problem(shownPath, "is present already, but was named to be added");
+      else
+        claim(added.name, name1251);
       uint64_t size = 0;
-      if (!added.hostPath.empty()) {
-        size = AddedFileSize(added.hostPath);
-        CheckReadable(added.hostPath);
-      }
-      files->push_back(MakeEntry(shownPath, added.hostPath, relativeDir, name1251, size));
+      if (!added.hostPath.empty() && AddedFileSize(added.hostPath, &size)) CheckReadable(added.hostPath);
+      AddEntry(shownPath, added.hostPath, relativeDir, name1251, size, measured && named, root);
+      ++root->addedFiles;
     }
   }
 
  private:
-  std::vector<std::string> ListFolder(const std::string& hostDir) {
+  void Problem(const std::string& path, const std::string& reason) { findings_->problems.push_back({path, reason}); }
+
+  // False (with the problem) when Windows or code page 1251 cannot hold the
+  // name. spelled: name1251 holds the name as the installer will write it;
+  // otherwise it holds the name's own bytes, enough to tell names apart.
+  bool NameIn1251(const std::string& hostPath, const std::string& name, std::string* name1251, bool* spelled) {
+    *name1251 = name;
+    *spelled = false;
+    if (!IsValidUtf8(name)) return Problem(hostPath, "name is not valid UTF-8"), false;
+    if (!Utf8ToCp1251(name, name1251)) {
+      *name1251 = name;
+      return Problem(hostPath, "name has a character that code page 1251 cannot represent"), false;
+    }
+    *spelled = true;
+    std::string problem = WindowsNameProblem(*name1251);
+    if (!problem.empty()) return Problem(hostPath, "name " + problem), false;
+    return true;
+  }
+
+  bool ListFolder(const std::string& hostDir, std::vector<std::string>* names) {
     DIR* dir = opendir(hostDir.c_str());
-    if (!dir) throw PackError{hostDir, std::string("cannot be listed: ") + std::strerror(errno)};
-    std::vector<std::string> names;
+    if (!dir) return Problem(hostDir, Failed("cannot be listed")), false;
     errno = 0;
     while (dirent* item = readdir(dir)) {
       if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-        names.push_back(item->d_name);
+        names->push_back(item->d_name);
       errno = 0;
     }
     int readError = errno;
     closedir(dir);
-    if (readError)
-      throw PackError{hostDir, std::string("cannot be listed: ") + std::strerror(readError)};
-    // Sorted so that the same tree always reports the same first fault.
-    std::sort(names.begin(), names.end());
-    return names;
+    if (readError) {
+      errno = readError;
+      return Problem(hostDir, Failed("cannot be listed")), false;
+    }
+    // Sorted so that the same tree always reports its problems in the same
+    // order.
+    std::sort(names->begin(), names->end());
+    return true;
   }
 
   // Found now rather than half-way through writing the containers.
-  static void CheckReadable(const std::string& hostPath) {
+  void CheckReadable(const std::string& hostPath) {
     int fd = open(hostPath.c_str(), O_RDONLY);
-    if (fd < 0) throw PackError{hostPath, std::string("cannot be read: ") + std::strerror(errno)};
+    if (fd < 0) return Problem(hostPath, Failed("cannot be read"));
     close(fd);
   }
 
+  // An added file's bytes must be there when the containers are packed.
+  bool AddedFileSize(const std::string& hostPath, uint64_t* size) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0) return Problem(hostPath, Failed("cannot be examined")), false;
+    if (!S_ISREG(st.st_mode)) return Problem(hostPath, "is not a regular file"), false;
+    *size = uint64_t(st.st_size);
+    return true;
+  }
+
   // shown: the path that a message names; hostPath: where the bytes are,
-  // empty for a name added by hand.
-  PackedFile MakeEntry(const std::string& shown, const std::string& hostPath,
-                       const std::string& relativeDir, const std::string& name1251,
-                       uint64_t size) {
-    if (name1251.size() > kMaxPathChars)
-      throw PackError{shown, "file name is " + Count(name1251.size()) + " characters; at most " +
-                                 Count(kMaxPathChars) + " fit"};
-    // The source path is kRecordedRoot in front of the same tail, so this
-    // also keeps it within its field.
+  // empty for a name added by hand. Every file is listed, a refused one
+  // too, so that the file count is the tree's own.
+  void AddEntry(const std::string& shown, const std::string& hostPath, const std::string& relativeDir,
+                const std::string& name1251, uint64_t size, bool measured, PackedRoot* root) {
+    // The same rule as the folder page's, for the longest default folder.
     size_t tail = PayloadEntryTail(relativeDir.c_str(), name1251.c_str());
-    if (MaxTargetForTail(tail) < kShortestTargetChars)
-      throw PackError{shown, "path inside the payload is " + Count(tail - kKeptSuffixChars) +
-                                 " characters; even in the shortest install folder (" +
-                                 Count(kShortestTargetChars) + " characters), with " +
-                                 Count(kKeptSuffixChars) + " for the suffix of a kept previous file, it would pass " +
-                                 Count(kMaxPathChars)};
+    size_t room = programFiles_ ? InstallFolderRoom(tail, true) : WorkFolderRoom(tail);
+    if (measured && room < kLongestDefaultFolderChars)
+      Problem(shown, "path inside the payload is " + Count(tail - kKeptSuffixChars) + " characters; " +
+                         RoomText(programFiles_));
     PackedFile file;
     file.hostPath = hostPath;
     file.relativeDir = relativeDir;
     file.name = name1251;
+    // Within its field: kRecordedRoot is no longer than the default folder.
     file.sourcePath = kRecordedRoot + relativeDir + name1251;
     file.size = size;
-    return file;
+    root->files.push_back(file);
   }
+
+  bool programFiles_;
+  Findings* findings_;
 };
+
+void ScanRoot(const std::string& root, bool programFiles, const std::vector<AddedFile>& addedRootFiles,
+              PackedRoot* packed, Findings* findings) {
+  packed->hostRoot = root;
+  struct stat st;
+  if (stat(root.c_str(), &st) != 0) {
+    findings->problems.push_back({root, errno == ENOENT ? "no such folder" : Failed("cannot be examined")});
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) return findings->problems.push_back({root, "not a folder"});
+  char resolved[PATH_MAX];
+  if (!realpath(root.c_str(), resolved)) return findings->problems.push_back({root, Failed("cannot be resolved")});
+  packed->hostRoot = resolved;
+  Scanner(programFiles, findings).ScanFolder(packed->hostRoot, "\\", true, addedRootFiles, packed);
+  // The entries of all levels in one order: that of their source paths,
+  // byte by byte.
+  std::sort(packed->files.begin(), packed->files.end(),
+            [](const PackedFile& a, const PackedFile& b) { return a.sourcePath < b.sourcePath; });
+}
+
+void CheckFileCount(const ScannedPayload& payload, Findings* findings) {
+  // The list of written files is the tighter bound; the progress bar's
+  // 16-bit range follows from it.
+  static_assert(kMaxRecordedFiles <= kMaxProgressFiles, "the list bounds the progress bar");
+  size_t total = payload.app.files.size() + payload.work.files.size();
+  if (total <= kMaxRecordedFiles) return;
+  size_t added = payload.app.addedFiles;
+  findings->problems.push_back(
+      {payload.app.hostRoot + " and " + payload.work.hostRoot,
+       "hold " + Count(total) + " files together" +
+           (added ? ", counting the " + Count(added) + " that the build adds to the application's folder" : "") +
+           "; an installation records at most " + Count(kMaxRecordedFiles)});
+}
 
 }  // namespace
 
 const char kRecordedRoot[] = "C:";
-static_assert(sizeof kRecordedRoot - 1 <= kShortestTargetChars,
+static_assert(sizeof kRecordedRoot - 1 <= kLongestDefaultFolderChars,
               "a source path fits wherever the path inside the payload does");
 
-PackedRoot ScanRoot(const std::string& root, const std::vector<AddedFile>& addedRootFiles) {
-  struct stat st;
-  if (stat(root.c_str(), &st) != 0)
-    throw PackError{root, errno == ENOENT ? "no such folder"
-                                          : std::string("cannot be examined: ") + std::strerror(errno)};
-  if (!S_ISDIR(st.st_mode)) throw PackError{root, "not a folder"};
-  char resolved[PATH_MAX];
-  if (!realpath(root.c_str(), resolved))
-    throw PackError{root, std::string("cannot be resolved: ") + std::strerror(errno)};
-
-  PackedRoot packed;
-  packed.hostRoot = resolved;
-  Scanner scanner;
-  scanner.ScanFolder(packed.hostRoot, "\\", addedRootFiles, &packed.files);
-  // The entries of all levels in one order: that of their source paths,
-  // byte by byte.
-  std::sort(packed.files.begin(), packed.files.end(),
-            [](const PackedFile& a, const PackedFile& b) { return a.sourcePath < b.sourcePath; });
-  return packed;
-}
-
-void CheckFileCount(const PackedRoot& app, const PackedRoot& work) {
-  // The list of written files is the tighter bound; the progress bar's
-  // 16-bit range follows from it.
-  static_assert(kMaxRecordedFiles <= kMaxProgressFiles, "the list bounds the progress bar");
-  size_t total = app.files.size() + work.files.size();
-  if (total > kMaxRecordedFiles)
-    throw PackError{app.hostRoot + " and " + work.hostRoot,
-                    "hold " + Count(total) + " files together; an installation records at most " +
-                        Count(kMaxRecordedFiles)};
+ScannedPayload ScanPayload(const std::string& appRoot, const std::string& workRoot,
+                           const std::vector<AddedFile>& addedAppFiles) {
+  ScannedPayload payload;
+  ScanRoot(appRoot, true, addedAppFiles, &payload.app, &payload.findings);
+  ScanRoot(workRoot, false, {}, &payload.work, &payload.findings);
+  CheckFileCount(payload, &payload.findings);
+  return payload;
 }

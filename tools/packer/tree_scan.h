@@ -1,11 +1,14 @@
-// Reading a packing root: every regular file beneath it becomes one payload
-// entry. Everything that would make the installer fail or write something
-// else than the maker sees here is refused now, with a PackError.
+// Reading the two packing roots: every regular file beneath them becomes
+// one payload entry. Everything that would make the installer fail, or
+// write something else than the maker sees here, is a problem; the whole
+// tree is read and every problem found before anything is written.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/packer/pack_error.h"
 
 struct PackedFile {
   std::string hostPath;     // where the bytes are read from; empty for a name added by hand
@@ -18,13 +21,14 @@ struct PackedFile {
 struct PackedRoot {
   std::string hostRoot;  // absolute, as given after resolving links
   std::vector<PackedFile> files;  // in byte order of sourcePath
+  size_t addedFiles = 0;          // of them, joined by --add-app
 };
 
 // The folder that every entry's source path names in place of the packing
 // machine's own, so that the same files make the same container wherever
-// they lie (the installer takes only the file name from it). It is the
-// shortest install folder, so a source path fits wherever the path inside
-// the payload fits.
+// they lie (the installer takes only the file name from it). It is no
+// longer than any install folder, so a source path fits wherever the path
+// inside the payload fits.
 extern const char kRecordedRoot[];
 
 // A file that joins the root of the installed folder without being in the
@@ -36,9 +40,14 @@ struct AddedFile {
   std::string hostPath;
 };
 
-// The added files are checked and sorted like the root's own.
-PackedRoot ScanRoot(const std::string& root, const std::vector<AddedFile>& addedRootFiles = {});
+struct ScannedPayload {
+  PackedRoot app;   // resource 109, installed into the install folder
+  PackedRoot work;  // resource 110, installed into the work folder
+  Findings findings;
+};
 
-// Both roots go into one installation, which records every file it writes
-// in a list of kMaxRecordedFiles places.
-void CheckFileCount(const PackedRoot& app, const PackedRoot& work);
+// Both roots are read together: one installation writes both, and its
+// limits (files recorded, folder lengths) hold for the two at once. The
+// added files are checked and sorted like the program root's own.
+ScannedPayload ScanPayload(const std::string& appRoot, const std::string& workRoot,
+                           const std::vector<AddedFile>& addedAppFiles);
