@@ -163,3 +163,12 @@ std::string MakersShortcutFolder(const char* path, const char* commonPrograms) {
     return std::string();
   return folder;
 }
+
+const FileTypeTop* FileTypeTopOf(const char* key) {
+  for (const FileTypeTop& top : kFileTypeTops) {
+    size_t length = std::strlen(top.key);
+    if (std::strlen(key) >= length && SameLength(key, top.key, length) && (key[length] == 0 || key[length] == '\\'))
+      return &top;
+  }
+  return nullptr;
+}

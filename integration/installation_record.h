@@ -80,6 +80,9 @@ struct FileTypeValue {
   OurValueData data;
 };
 
+// The application's key, whose open command ".qvp" leads to.
+inline constexpr char kApplicationCommandKey[] = "Applications\\Vantorel.exe\\shell\\open\\command";
+
 // Every value an installation writes beneath HKEY_CLASSES_ROOT, in writing
 // order. Another program may own these keys too (".qvp" is an extension
 // anyone may claim): only these values are ours, and what they held before
@@ -88,7 +91,7 @@ inline constexpr FileTypeValue kFileTypeValues[] = {
     {".qvp", "", kDataApplicationKey},
     {".qvp", "Content Type", kDataContentType},
     {".qvp", "PerceivedType", kDataPerceivedType},
-    {"Applications\\Vantorel.exe\\shell\\open\\command", "", kDataOpenCommand},
+    {kApplicationCommandKey, "", kDataOpenCommand},
     {"qvl\\shell\\open\\command", "", kDataOpenCommand},
     {"qvl\\DefaultIcon", "", kDataIconReference},
 };
@@ -100,11 +103,25 @@ inline constexpr size_t kFileTypeValueCount = sizeof(kFileTypeValues) / sizeof(k
 inline constexpr const char* kFileTypeKeys[] = {
     ".qvp",
     ".qvp\\OpenWithList\\Vantorel.exe",
-    "Applications\\Vantorel.exe\\shell\\open\\command",
+    kApplicationCommandKey,
     "qvl\\shell\\open\\command",
     "qvl\\DefaultIcon",
 };
 inline constexpr size_t kFileTypeKeyCount = sizeof(kFileTypeKeys) / sizeof(kFileTypeKeys[0]);
+
+// The tops of those trees: a key is deleted, up to its top, only when
+// nothing is left in it ("Applications" itself is the system's). ".qvp"
+// names the application key rather than a folder: both trees are an
+// installation's while the application key's command starts it.
+struct FileTypeTop {
+  const char* key;
+  bool followsApplicationKey;
+};
+inline constexpr FileTypeTop kFileTypeTops[] = {
+    {".qvp", true}, {"Applications\\Vantorel.exe", true}, {"qvl", false}};
+
+// The top that key lies in (or is), or null.
+const FileTypeTop* FileTypeTopOf(const char* key);
 
 // The data we write for a value, built for installDir; false when a text
 // built from the folder would not fit.

@@ -77,7 +77,7 @@ RemovalPlan PlanRemoval(const std::vector<RootedPath>& embedded, const Installat
     }
   }
   // The record itself goes with the files it names.
-  for (const char* own : {kWorkpathFileName, kLogFileName, kLogPartialFileName}) Add(&plan.files, false, own);
+  for (const char* own : {kWorkpathFileName, kLogFileName, kLogPartialFileName}) Add(&plan.recordFiles, false, own);
   for (const RootedPath& file : plan.files) AddFoldersAbove(&plan.folders, file.inWorkFolder, file.relativePath);
   std::stable_sort(plan.folders.begin(), plan.folders.end(),
                    [](const RootedPath& a, const RootedPath& b) { return Depth(a) > Depth(b); });

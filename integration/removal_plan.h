@@ -20,6 +20,10 @@ struct RootedPath {
 struct RemovalPlan {
   // Files, each with its kept names (KeptFileNames) beside it.
   std::vector<RootedPath> files;
+  // The record in the install folder ("workpath", the log): deleted last,
+  // once nothing else stayed, so that a second run can still find the
+  // installation.
+  std::vector<RootedPath> recordFiles;
   // Folders of those files below their roots, deepest first.
   std::vector<RootedPath> folders;
 };

@@ -94,3 +94,118 @@ bool ContainerFreeOfReparsePoints(const void* container, uint32_t count, const c
   }
   return true;
 }
+
+namespace {
+
+bool IsLinkByPath(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsLinkByHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+HoldResult HoldFolderChain(const char* folder, const char* start, HeldFolders* held, char* found) {
+  held->count = 0;
+  found[0] = 0;
+  char from[MAX_PATH];
+  if (start && start[0]) {
+    if (CopyPath(from, start) != S_OK || !PathWithinFolder(folder, from)) return kHoldFailed;
+  } else if (!ReparseCheckStart(folder, from)) {
+    return kHoldFailed;
+  }
+  size_t length = std::strlen(folder);
+  if (length > MAX_PATH - 1) return kHoldFailed;
+  size_t at = std::strlen(from);
+  while (at > 0 && IsPathSeparator(from[at - 1])) --at;
+  char part[MAX_PATH];
+  HoldResult result = kHoldHeld;
+  // The start folder first (it is not checked: the system's own), then
+  // each part below it.
+  bool first = true;
+  while (result == kHoldHeld) {
+    if (!first) {
+      while (IsPathSeparator(folder[at])) ++at;
+      if (!folder[at]) break;
+      while (folder[at] && !IsPathSeparator(folder[at])) ++at;
+    }
+    std::memcpy(part, folder, at);
+    part[at] = 0;
+    if (first && at == 2) CopyPath(part + 2, "\\");  // "C:" alone would be the current folder
+    if (held->count == kMaxHeldFolders) {
+      result = kHoldFailed;
+      break;
+    }
+    // FILE_LIST_DIRECTORY takes part in the sharing rules (a handle that may
+    // read attributes only would not), so without FILE_SHARE_DELETE nobody
+    // can rename or delete the folder while it is held.
+    HANDLE handle = CreateFileA(part, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (handle == INVALID_HANDLE_VALUE) {
+      result = IsMissing(GetLastError()) ? kHoldMissing : kHoldFailed;
+      break;
+    }
+    held->handles[held->count++] = handle;
+    // Checked once held: the name can no longer be given to something else.
+    if (!first && (IsLinkByHandle(handle) || IsLinkByPath(part))) {
+      CopyPath(found, part);
+      result = kHoldLink;
+    }
+    first = false;
+  }
+  if (result != kHoldHeld) ReleaseFolderChain(held);
+  return result;
+}
+
+void ReleaseFolderChain(HeldFolders* held) {
+  while (held->count > 0) CloseHandle(held->handles[--held->count]);
+}
+
+GuardedResult DeleteFileInHeldFolder(const char* path, char* found) {
+  found[0] = 0;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    CopyPath(found, path);
+    return kGuardedLink;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kGuardedFailed;
+  if (DeleteFileA(path)) return kGuardedDone;
+  DWORD error = GetLastError();
+  if (IsMissing(error)) return kGuardedDone;
+  if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFileA(path)) return kGuardedDone;
+  }
+  return kGuardedFailed;
+}
+
+GuardedResult RemoveFolderInHeldFolder(const char* path, char* found) {
+  found[0] = 0;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    CopyPath(found, path);
+    return kGuardedLink;
+  }
+  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  if (handle != INVALID_HANDLE_VALUE) {
+    bool link = IsLinkByHandle(handle);
+    CloseHandle(handle);
+    if (link) {
+      CopyPath(found, path);
+      return kGuardedLink;
+    }
+  }
+  // Fails on a folder that is not empty, which then stays: what lies in it
+  // is not ours.
+  RemoveDirectoryA(path);
+  return kGuardedDone;
+}

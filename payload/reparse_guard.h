@@ -33,3 +33,47 @@ bool FreeOfReparsePoints(const char* path, char* found);
 // extraction builds them (targetFolder, relativeDir, the file name). On
 // false, found names the reparse point.
 bool ContainerFreeOfReparsePoints(const void* container, uint32_t count, const char* targetFolder, char* found);
+
+// ---------------------------------------------------------------- acting without following a link
+
+// Deleting or removing where a link may have been planted (the uninstaller,
+// Remove): every folder from the check start of a path down to the folder
+// of the target is opened without following a reparse point, checked, and
+// held open without FILE_SHARE_DELETE while the target is acted on, so that
+// no folder on the way can be renamed or swapped for a link meanwhile.
+// Under Wine a Unix symbolic link to a folder shows as a reparse point by
+// its path only (not by its handle), and one to a file not at all; both
+// are looked at.
+const int kMaxHeldFolders = 64;
+
+struct HeldFolders {
+  HANDLE handles[kMaxHeldFolders];
+  int count;
+};
+
+enum HoldResult {
+  kHoldHeld,     // every folder down to folder is held
+  kHoldMissing,  // a folder on the way does not exist: nothing lies below it
+  kHoldLink,     // found names the reparse point
+  kHoldFailed,   // a folder could not be opened (in use, access denied)
+};
+
+// Holds folder and every folder above it below its check start (or below
+// start when it is given: a trusted folder such as a shell folder).
+// Release it in every case but kHoldFailed/kHoldMissing/kHoldLink, which
+// hold nothing.
+HoldResult HoldFolderChain(const char* folder, const char* start, HeldFolders* held, char* found);
+void ReleaseFolderChain(HeldFolders* held);
+
+enum GuardedResult {
+  kGuardedDone,    // gone, or never there
+  kGuardedLink,    // found names the link; nothing was done through it
+  kGuardedFailed,  // still there (in use, access denied)
+};
+
+// In a held folder: deletes the file at path when it is not a link itself
+// (a read-only one is made writable first).
+GuardedResult DeleteFileInHeldFolder(const char* path, char* found);
+// In a held folder: removes the folder at path when it is empty and not a
+// link. A folder that is not empty stays and counts as done.
+GuardedResult RemoveFolderInHeldFolder(const char* path, char* found);

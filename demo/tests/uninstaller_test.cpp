@@ -23,10 +23,9 @@
 #include <vector>
 
 #include "demo/tests/demo_test_support.h"
+#include "demo/common/install_paths.h"
 #include "demo/uninstaller/file_list.h"
-#include "demo/uninstaller/registration.h"
 #include "demo/uninstaller/relocation.h"
-#include "demo/uninstaller/removal.h"
 #include "demo/uninstaller/uninstaller_resources.h"
 #include "payload/workpath.h"
 #include "tests/support/canary_names.h"
@@ -156,58 +155,6 @@ TEST(EmbeddedFileList, RefusesAnyLineThatCouldNameAFileOutsideItsFolder) {
   EXPECT_EQ("tools\\vq_list.sh", files[0].relativePath);
   EXPECT_TRUE(files[1].inWorkFolder);
   EXPECT_EQ("workdir\\serviceinfo", files[1].relativePath);
-}
-
-// ---------------------------------------------------------------- pure rules
-
-struct CommandCase {
-  const char* command;
-  const char* installDir;
-  bool ours;
-};
-
-TEST(FileTypeOwnership, ACommandIsOursOnlyWhenItStartsOurVantorelExe) {
-  const char* dir = "C:\\Program Files\\Orvelstane\\Vantorel";
-  const CommandCase cases[] = {
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", dir, true},
-      {"\"c:\\program files\\orvelstane\\vantorel\\VANTOREL.EXE\" \"%1\"", dir, true},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\\\Vantorel.exe\" \"%1\"", dir, true},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", "C:\\Program Files\\Orvelstane\\Vantorel\\", true},
-      {"C:\\Vantorel\\Vantorel.exe %1", "C:\\Vantorel", true},
-      {"\"D:\\Other\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", dir, false},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel2\\Vantorel.exe\" \"%1\"", dir, false},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\bin\\Vantorel.exe\" \"%1\"", dir, false},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Other.exe\" \"%1\"", dir, false},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe", dir, false},
-      {"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe \"%1\"", dir, false},
-      {"", dir, false},
-      {"\"C:\\Program Files\\Orvelstane\\Vantorel\\Vantorel.exe\" \"%1\"", "", false},
-  };
-  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-    EXPECT_EQ(cases[i].ours, CommandStartsProgramIn(cases[i].command, cases[i].installDir))
-        << cases[i].command << " / " << cases[i].installDir;
-  }
-}
-
-TEST(ShortcutRule, OnlyAbsolutePathsOfVantorelLnkCountAsShortcuts) {
-  const struct {
-    const char* path;
-    bool shortcut;
-  } cases[] = {
-      {"C:\\Users\\Public\\Desktop\\Vantorel.lnk", true},
-      {"c:\\ProgramData\\Start Menu\\Programs\\Orvelstane\\VANTOREL.LNK", true},
-      {"\\\\server\\share\\Vantorel.lnk", true},
-      {"Vantorel.lnk", false},
-      {"Desktop\\Vantorel.lnk", false},
-      {"C:Vantorel.lnk", false},
-      {"C:\\Users\\Public\\Desktop\\Other.lnk", false},
-      {"C:\\Users\\Public\\Desktop\\Vantorel.lnk.txt", false},
-      {"C:\\Windows\\system32", false},
-      {"", false},
-  };
-  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-    EXPECT_EQ(cases[i].shortcut, IsVantorelShortcutPath(cases[i].path)) << cases[i].path;
-  }
 }
 
 // ---------------------------------------------------------------- runs
@@ -613,23 +560,40 @@ TEST_F(UninstallerRun, AnEntryInThe32BitViewIsNotRead) {
   EXPECT_TRUE(FileExists(programsLink_));
 }
 
+// A shortcut value is taken for a shortcut only when it names Vantorel.lnk
+// in a folder the installer puts one: a user's file, or a Vantorel.lnk of
+// somebody else's elsewhere, stays.
 TEST_F(UninstallerRun, AShortcutValueNamingAnotherFileIsNotDeleted) {
   LayOutFiles();
   std::string important = root_ + "\\Desktop\\important.txt";
   WriteFileText(important, "keep");
-  // Windows XP: the programs-menu shortcut lies in the menu itself, which
-  // stays even when the shortcut was its last file.
-  std::string xpPrograms = root_ + "\\Start Menu\\Programs";
-  WriteFileText(xpPrograms + "\\Vantorel.lnk", "shortcut");
-  WriteEntry(installDir_, important, xpPrograms + "\\Vantorel.lnk");
+  std::string elsewhere = root_ + "\\Tools\\Vantorel.lnk";
+  WriteFileText(elsewhere, "a user's shortcut");
+  WriteEntry(installDir_, important, elsewhere);
 
   EXPECT_EQ(0u, RunQuiet()) << reportText_;
 
   ExpectListedFilesGone();
-  EXPECT_TRUE(FileExists(important));
-  EXPECT_FALSE(FileExists(xpPrograms + "\\Vantorel.lnk"));
-  EXPECT_TRUE(FolderExists(xpPrograms));
+  EXPECT_EQ("keep", ReadFileText(important));
+  EXPECT_EQ("a user's shortcut", ReadFileText(elsewhere));
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+// Windows XP: the programs-menu shortcut lies in the menu itself, which
+// stays even when the shortcut was its last file.
+TEST_F(UninstallerRun, AShortcutDirectlyInTheProgramsMenuGoesAndTheMenuStays) {
+  LayOutFiles();
+  std::string programs = CommonFolder(CSIDL_COMMON_PROGRAMS);
+  std::string xpLink = programs + "\\Vantorel.lnk";
+  WriteFileText(xpLink, "shortcut");
+  WriteEntry(installDir_, "", xpLink);
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  bool gone = !FileExists(xpLink);
+  DeleteFileA(xpLink.c_str());
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(FolderExists(programs));
 }
 
 TEST_F(UninstallerRun, ARelativeShortcutValueIsNotDeleted) {

@@ -2,25 +2,8 @@
 
 #include <windows.h>
 
-#include "demo/common/install_paths.h"
+#include "integration/installation_log.h"
 #include "demo/uninstaller/uninstaller_resources.h"
-
-namespace {
-
-bool IsSafeRelativePath(const std::string& path) {
-  if (path.empty() || path.size() >= kPathCapacity) return false;
-  if (path.find_first_of("/:*?\"<>|") != std::string::npos) return false;
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find('\\', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
-}
-
-}  // namespace
 
 bool ParseFileList(const char* text, size_t length, std::vector<ListedFile>* files) {
   files->clear();

@@ -7,18 +7,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
-struct ListedFile {
-  bool inWorkFolder;
-  std::string relativePath;
-};
+#include "integration/removal_plan.h"
+
+typedef RootedPath ListedFile;
 
 // Parses a list. Fails on any line that is not of the form above, or whose
-// path could leave its folder (absolute, a drive, "." or ".." parts, empty
-// parts): the uninstaller deletes what the list names, so a damaged list
-// must stop it rather than be half-used.
+// path could leave its folder (the installation log's rule,
+// IsSafeRelativePath): the uninstaller deletes what the list names, so a
+// damaged list must stop it rather than be half-used.
 bool ParseFileList(const char* text, size_t length, std::vector<ListedFile>* files);
 
 // Reads and parses the list embedded in this program.

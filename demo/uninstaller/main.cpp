@@ -1,14 +1,22 @@
 // Uninstall.exe, the uninstaller of the demo payload. It removes exactly what
-// an installation of Vantorel wrote and nothing else:
+// an installation of Vantorel wrote and nothing else, by the installation's
+// record (integration/removal.h):
 //   - every file of both payload containers, by the list that the build
-//     embeds (file_list.h), beneath the install folder and the work folder
-//     (found through the "workpath" file), and "workpath" itself;
-//   - the two shortcuts that the uninstall entry records, and the
-//     programs-menu folder "Orvelstane" when that leaves it empty;
-//   - the file-type keys, as far as they still point at this installation;
+//     embeds (file_list.h) and the installation log of every run that stood,
+//     beneath the install folder and the work folder (found through the
+//     "workpath" file; not one that is a drive's root, the Windows folder,
+//     or another than the log's), the kept files a run ended by force left
+//     beside them, and then "workpath" and the log;
+//   - the two shortcuts that the uninstall entry records, if they are
+//     Vantorel.lnk in a shortcut folder, and the programs-menu folder
+//     "Orvelstane" when that leaves it empty;
+//   - our file-type values, as far as they still point at this
+//     installation, with what another program had there put back;
 //   - the uninstall entry;
 //   - then every folder that this left empty, deepest first. A file that the
 //     installation did not write (a user's) stays, and so does its folder.
+// Nothing is deleted through a link (a junction, a symbolic link): what
+// lies behind one stays, and the final message names it.
 // How it gets rid of its own file is told in relocation.h.
 //
 // When something cannot be removed (a file in use), the rest is removed all
@@ -39,10 +47,10 @@
 #include "demo/common/install_paths.h"
 #include "demo/uninstaller/file_list.h"
 #include "demo/uninstaller/installation.h"
-#include "demo/uninstaller/registration.h"
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
 #include "integration/installation_record.h"
+#include "integration/removal.h"
 #include "shell/dll_loading.h"
 
 namespace {
@@ -50,8 +58,9 @@ namespace {
 const char kCaption[] = "Удаление Vantorel";
 const char kQuestion[] = "Удалить Vantorel и все его компоненты?";
 const char kDone[] = "Vantorel удалён с компьютера.";
-const char kOrvelstaneSuffix[] = "\\Orvelstane\\Vantorel";
 const size_t kListedAtMost = 15;  // lines of a list in a message box
+
+typedef std::vector<std::string> TextList;
 
 enum ExitCode { kRemoved = 0, kSomethingStayed = 1, kNotFound = 2, kSelfFailed = 3, kDeclined = 4 };
 
@@ -122,23 +131,24 @@ int RunStarter(bool quiet) {
   return quiet ? static_cast<int>(ReceiveWorkerResult(resultPipe, kSelfFailed)) : 0;
 }
 
-void AddOrvelstaneParent(const char* folder, CFolderSet* folders) {
-  char text[kPathCapacity];
-  if (!CopyPathText(text, folder)) return;
-  StripTrailingBackslashes(text);
-  if (!EndsWithText(text, kOrvelstaneSuffix)) return;
-  char parent[kPathCapacity];
-  ParentFolder(text, parent);
-  folders->Add(parent);
-}
-
-void RemoveShortcut(const char* path, CFolderSet* folders, TextList* failures) {
-  if (!path[0] || !IsVantorelShortcutPath(path)) return;
-  if (!DeleteInstalledFile(path)) failures->push_back(path);
-  // Vista and later: the installer's own sub-folder of the programs menu.
-  char parent[kPathCapacity];
-  ParentFolder(path, parent);
-  if (SameText(FileNamePart(parent), "Orvelstane")) folders->Add(parent);
+std::string WorkFolderText(const Installation& installation) {
+  switch (installation.workFolderProblem) {
+    case kWorkFolderFine:
+      return std::string();
+    case kWorkFolderUnknown:
+    case kWorkFolderNotAbsolute:
+      return "Рабочая папка Vantorel не найдена (в папке программы нет пригодного файла workpath), "
+             "поэтому рабочие данные не удалены.";
+    case kWorkFolderDriveRoot:
+    case kWorkFolderSystem:
+      return "Файл workpath называет папку\r\n" + installation.namedWorkDir +
+             "\r\n(корень диска или папку Windows), которая не может быть рабочей папкой Vantorel, поэтому в ней "
+             "ничего не удалено.";
+    case kWorkFolderNotRecorded:
+      return "Файл workpath называет папку\r\n" + installation.namedWorkDir +
+             "\r\nа журнал установки другую, поэтому рабочие данные не удалены.";
+  }
+  return std::string();
 }
 
 // The worker: the copy in the temporary folder.
@@ -158,71 +168,51 @@ int RunWorker(WorkerArguments* arguments) {
                   quiet, MB_ICONERROR);
   }
 
-  const char* installDir = installation.installDir;
-  const char* workDir = installation.workDir;
-  TextList failures;
-  CFolderSet folders;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const char* root = files[i].inWorkFolder ? workDir : installDir;
-    if (!root[0]) continue;  // the work folder is unknown; told at the end
-    char path[kPathCapacity];
-    if (!JoinPath(path, root, files[i].relativePath.c_str())) {
-      failures.push_back(std::string(root) + "\\" + files[i].relativePath);
-      continue;
-    }
-    folders.AddFoldersAlong(root, files[i].relativePath);
-    // Still running until this worker has finished everything else.
-    if (SameText(path, arguments->originalExe)) continue;
-    if (!DeleteInstalledFile(path)) failures.push_back(path);
-  }
-  folders.Add(installDir);
-  AddOrvelstaneParent(installDir, &folders);
-  if (workDir[0]) {
-    folders.Add(workDir);
-    AddOrvelstaneParent(workDir, &folders);
-  }
-
-  if (installation.entryIsOurs) {
-    RemoveShortcut(installation.entry.tableShortcut, &folders, &failures);
-    RemoveShortcut(installation.entry.panelShortcut, &folders, &failures);
-  }
-  RemoveFileTypeKeys(installDir, &failures);
+  // Every version's files: the list of this payload and the log of every
+  // run that stood.
+  const char* installDir = installation.installDir.c_str();
+  const char* workDir = installation.workDir.c_str();
+  RemovalPlan plan = PlanRemoval(files, installation.hasLog ? &installation.log : NULL, workDir[0] != 0);
+  RemovalReport report;
+  // Still running until this worker has finished everything else.
+  RemovePlannedFiles(plan.files, installDir, workDir, arguments->originalExe, &report);
+  if (installation.entryIsOurs) RemoveRecordedShortcuts(installation.entry, &report);
+  RemoveFileTypeValues(installDir, installation.hasLog ? &installation.log : NULL, installation.view, &report);
 
   // What a second run needs to find this installation goes last, and only
   // when nothing else stayed.
-  if (failures.empty()) {
-    for (const char* record : {"workpath", kLogFileName, kLogPartialFileName}) {
-      char path[kPathCapacity];
-      if (JoinPath(path, installDir, record) && !DeleteInstalledFile(path)) failures.push_back(path);
-    }
-  }
-  if (failures.empty() && installation.entryIsOurs) DeleteUninstallEntry(&failures);
-  bool keepUninstaller = !failures.empty();
-  bool workDataUnknown = !workDir[0];
-  SendWorkerResult(&arguments->resultPipe, failures.empty() && !workDataUnknown ? kRemoved : kSomethingStayed);
+  if (report.failures.empty()) RemovePlannedFiles(plan.recordFiles, installDir, "", "", &report);
+  if (report.failures.empty() && installation.entryIsOurs && !DeleteUninstallEntry(installation.view))
+    report.failures.push_back(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKeyPath);
+  bool keepUninstaller = !report.failures.empty();
+  std::string workFolderText = WorkFolderText(installation);
+  bool complete = report.failures.empty() && report.links.empty() && workFolderText.empty();
+  SendWorkerResult(&arguments->resultPipe, complete ? kRemoved : kSomethingStayed);
 
   if (!keepUninstaller) {
     WaitForStarterEnd(arguments->starter);
-    if (!DeleteFileWhenReleased(arguments->originalExe)) failures.push_back(arguments->originalExe);
+    if (!DeleteFileWhenReleased(arguments->originalExe)) report.failures.push_back(arguments->originalExe);
   }
-  folders.RemoveEmptyOnes();
+  RemovePlannedFolders(plan, installDir, workDir, &report);
   ScheduleOwnDeletion();
 
   std::string text;
-  if (failures.empty()) {
+  if (report.failures.empty()) {
     text = kDone;
-    if (workDataUnknown) {
-      text += "\r\n\r\nРабочая папка Vantorel не найдена (в папке программы нет пригодного файла workpath), "
-              "поэтому рабочие данные не удалены.";
+    if (!workFolderText.empty()) text += "\r\n\r\n" + workFolderText;
+    if (!report.links.empty()) {
+      text += "\r\n\r\nНе пройдены ссылки на другие папки (точки повторной обработки), которые создал не "
+              "установщик; то, что за ними, не удалено:" + ListLines(report.links);
     }
     TextList stayed;
     if (FolderExists(installDir)) stayed.push_back(installDir);
-    if (workDir[0] && !SameFolder(workDir, installDir) && FolderExists(workDir)) stayed.push_back(workDir);
+    if (workDir[0] && !SameRecordFolder(workDir, installDir) && FolderExists(workDir)) stayed.push_back(workDir);
     if (!stayed.empty()) {
       text += "\r\n\r\nНе удалены папки, в которых есть файлы, не относящиеся к Vantorel:" + ListLines(stayed);
     }
   } else {
-    text = "Vantorel удалён не полностью. Не удалось удалить:" + ListLines(failures);
+    text = "Vantorel удалён не полностью. Не удалось удалить:" + ListLines(report.failures);
+    if (!report.links.empty()) text += "\r\n\r\nНе пройдены ссылки (точки повторной обработки):" + ListLines(report.links);
     if (keepUninstaller) {
       text += std::string("\r\n\r\nЗакройте программы, которые могут использовать эти файлы, и запустите "
                           "удаление ещё раз. Программа удаления оставлена в папке:\r\n") +
@@ -231,7 +221,7 @@ int RunWorker(WorkerArguments* arguments) {
       text += "\r\n\r\nУдалите их вручную.";
     }
   }
-  DWORD code = failures.empty() && !workDataUnknown ? kRemoved : kSomethingStayed;
+  DWORD code = complete && report.failures.empty() ? kRemoved : kSomethingStayed;
   return Finish(code, text, quiet, code == kRemoved ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 

@@ -363,12 +363,14 @@ TEST(RemovalPlan, TakesTheUnionOfTheListAndTheLog) {
 
   RemovalPlan plan = PlanRemoval(embedded, &log, true);
 
-  const char* const installFiles[] = {"Vantorel.exe", "docs\\guide.txt", "old\\v1only.txt", "workpath",
-                                      kLogFileName, kLogPartialFileName};
-  for (const char* file : installFiles) EXPECT_TRUE(Planned(plan.files, false, file)) << file;
+  for (const char* file : {"Vantorel.exe", "docs\\guide.txt", "old\\v1only.txt"})
+    EXPECT_TRUE(Planned(plan.files, false, file)) << file;
+  for (const char* file : {"workpath", kLogFileName, kLogPartialFileName})
+    EXPECT_TRUE(Planned(plan.recordFiles, false, file)) << file;
+  EXPECT_EQ(3u, plan.recordFiles.size());
   EXPECT_TRUE(Planned(plan.files, true, "workdir\\serviceinfo"));
   EXPECT_TRUE(Planned(plan.files, true, "workdir\\v1.dat"));
-  EXPECT_EQ(8u, plan.files.size()) << "VANTOREL.EXE is Vantorel.exe";
+  EXPECT_EQ(5u, plan.files.size()) << "VANTOREL.EXE is Vantorel.exe";
   EXPECT_TRUE(Planned(plan.folders, false, "empty\\made"));
   EXPECT_TRUE(Planned(plan.folders, false, "empty")) << "the folder above a logged one";
   EXPECT_TRUE(Planned(plan.folders, false, "old"));
@@ -390,7 +392,7 @@ TEST(RemovalPlan, AWorkFolderNotToBeActedOnIsLeftOut) {
   for (const RootedPath& p : plan.files) EXPECT_FALSE(p.inWorkFolder) << p.relativePath;
   for (const RootedPath& p : plan.folders) EXPECT_FALSE(p.inWorkFolder) << p.relativePath;
   EXPECT_TRUE(Planned(plan.files, false, "Vantorel.exe"));
-  EXPECT_EQ(4u, plan.files.size()) << "Vantorel.exe, workpath and the log's two names";
+  EXPECT_EQ(1u, plan.files.size());
 }
 
 TEST(RemovalPlan, KeptNamesAreThoseARunGives) {

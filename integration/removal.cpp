@@ -1,0 +1,171 @@
+#include "integration/removal.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "integration/installation_record.h"
+#include "integration/registry_access.h"
+#include "payload/reparse_guard.h"
+
+namespace {
+
+void Note(std::vector<std::string>* list, const std::string& text) {
+  for (const std::string& seen : *list)
+    if (SameRecordText(seen, text)) return;
+  list->push_back(text);
+}
+
+std::string Join(const char* folder, const std::string& relative) { return std::string(folder) + "\\" + relative; }
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Holds the folder of path (from start, or from its check start) and runs
+// act on it; a link on the way or a folder that cannot be held is reported.
+template <typename Act>
+void InHeldFolder(const std::string& path, const char* start, RemovalReport* report, Act act) {
+  HeldFolders held;
+  char found[MAX_PATH];
+  switch (HoldFolderChain(ParentOf(path).c_str(), start, &held, found)) {
+    case kHoldHeld:
+      act();
+      ReleaseFolderChain(&held);
+      return;
+    case kHoldMissing:
+      return;
+    case kHoldLink:
+      Note(&report->links, found);
+      return;
+    case kHoldFailed:
+      Note(&report->failures, path);
+      return;
+  }
+}
+
+void Account(GuardedResult result, const std::string& path, const char* found, RemovalReport* report) {
+  if (result == kGuardedLink) Note(&report->links, found);
+  if (result == kGuardedFailed) Note(&report->failures, path);
+}
+
+void DeleteGuarded(const std::string& path, const char* start, RemovalReport* report) {
+  InHeldFolder(path, start, report, [&] {
+    char found[MAX_PATH];
+    Account(DeleteFileInHeldFolder(path.c_str(), found), path, found, report);
+  });
+}
+
+void RemoveFolderGuarded(const std::string& path, RemovalReport* report) {
+  InHeldFolder(path, NULL, report, [&] {
+    char found[MAX_PATH];
+    Account(RemoveFolderInHeldFolder(path.c_str(), found), path, found, report);
+  });
+}
+
+size_t Depth(const std::string& path) { return size_t(std::count(path.begin(), path.end(), '\\')); }
+
+bool EndsWithSuffix(const std::string& folder) {
+  size_t length = sizeof(kFolderSuffix) - 1;
+  return folder.size() > length && SameRecordText(folder.substr(folder.size() - length), kFolderSuffix);
+}
+
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  if (FAILED(SHGetFolderPathA(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path))) return std::string();
+  return path;
+}
+
+void RemoveShortcut(const std::string& path, const std::string& desktop, const std::string& programs,
+                    RemovalReport* report) {
+  if (path.empty() || !IsOurShortcutPath(path.c_str(), desktop.c_str(), programs.c_str())) return;
+  // From the shell's folder down: only the maker's folder between them
+  // could be a planted link.
+  std::string makers = MakersShortcutFolder(path.c_str(), programs.c_str());
+  const std::string& start = SameRecordFolder(ParentOf(path).c_str(), desktop.c_str()) ? desktop : programs;
+  DeleteGuarded(path, start.c_str(), report);
+  if (makers.empty()) return;
+  InHeldFolder(makers, programs.c_str(), report, [&] {
+    char found[MAX_PATH];
+    Account(RemoveFolderInHeldFolder(makers.c_str(), found), makers, found, report);
+  });
+}
+
+std::string ValueLabel(const char* key, const char* name) {
+  return std::string("HKEY_CLASSES_ROOT\\") + key + " : " + (name[0] ? name : "(по умолчанию)");
+}
+
+}  // namespace
+
+void RemovePlannedFiles(const std::vector<RootedPath>& files, const char* installDir, const char* workDir,
+                        const char* skip, RemovalReport* report) {
+  for (const RootedPath& file : files) {
+    const char* root = file.inWorkFolder ? workDir : installDir;
+    if (!root[0]) continue;
+    std::string path = Join(root, file.relativePath);
+    InHeldFolder(path, NULL, report, [&] {
+      char found[MAX_PATH];
+      if (!SameRecordText(path.c_str(), skip)) Account(DeleteFileInHeldFolder(path.c_str(), found), path, found, report);
+      // Left by a run that was ended by force.
+      for (const std::string& kept : KeptFileNames(path))
+        Account(DeleteFileInHeldFolder(kept.c_str(), found), kept, found, report);
+    });
+  }
+}
+
+void RemovePlannedFolders(const RemovalPlan& plan, const char* installDir, const char* workDir, RemovalReport* report) {
+  for (const RootedPath& folder : plan.folders) {
+    const char* root = folder.inWorkFolder ? workDir : installDir;
+    if (root[0]) RemoveFolderGuarded(Join(root, folder.relativePath), report);
+  }
+  std::vector<std::string> roots;
+  for (const char* root : {workDir, installDir}) {
+    if (!root[0]) continue;
+    roots.push_back(root);
+    if (EndsWithSuffix(root)) roots.push_back(ParentOf(root));
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
+  for (const std::string& root : roots) RemoveFolderGuarded(root, report);
+}
+
+void RemoveRecordedShortcuts(const UninstallEntry& entry, RemovalReport* report) {
+  std::string desktop = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
+  std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
+  RemoveShortcut(entry.tableShortcut, desktop, programs, report);
+  RemoveShortcut(entry.panelShortcut, desktop, programs, report);
+}
+
+void RemoveFileTypeValues(const char* installDir, const InstallationLog* log, REGSAM view, RemovalReport* report) {
+  // ".qvp" names the application key, not a folder: its values are this
+  // installation's while the application key starts it, or is gone.
+  std::string command;
+  bool applicationOurs = !ReadTextIn(HKEY_CLASSES_ROOT, kApplicationCommandKey, "", view, &command) ||
+                         CommandStartsProgramIn(command.c_str(), installDir);
+  for (const FileTypeValue& value : kFileTypeValues) {
+    std::string ours;
+    std::string current;
+    if (!OurValueText(value.data, installDir, &ours) ||
+        !ReadTextIn(HKEY_CLASSES_ROOT, value.key, value.name, view, &current) || !SameRecordText(current, ours))
+      continue;
+    bool folderSpecific = value.data == kDataOpenCommand || value.data == kDataIconReference;
+    if (!folderSpecific && !applicationOurs) continue;
+    const PreviousValue* previous = log ? FindPreviousValue(*log, true, value.key, value.name) : nullptr;
+    bool done = previous && previous->existed
+                    ? WriteValueIn(HKEY_CLASSES_ROOT, value.key, value.name, view, previous->type, previous->data)
+                    : DeleteValueIn(HKEY_CLASSES_ROOT, value.key, value.name, view);
+    if (!done) Note(&report->failures, ValueLabel(value.key, value.name));
+  }
+  // Deepest first, each key and the keys above it up to its top; a key that
+  // holds anything another program put there stays. ".qvp\OpenWithList\
+  // Vantorel.exe" holds nothing even when it is another installation's.
+  for (size_t i = kFileTypeKeyCount; i-- > 0;) {
+    const FileTypeTop* top = FileTypeTopOf(kFileTypeKeys[i]);
+    if (!top || (top->followsApplicationKey && !applicationOurs)) continue;
+    for (std::string key = kFileTypeKeys[i]; key.size() >= std::strlen(top->key); key = ParentOf(key))
+      DeleteKeyIfEmptyIn(HKEY_CLASSES_ROOT, key.c_str(), view);
+  }
+  // Explorer caches file types, as it does when the installer adds them.
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
+}

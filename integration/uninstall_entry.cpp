@@ -1,0 +1,22 @@
+#include "integration/uninstall_entry.h"
+
+#include "integration/installation_record.h"
+#include "integration/registry_access.h"
+
+void ReadUninstallEntry(REGSAM view, UninstallEntry* entry) {
+  *entry = UninstallEntry();
+  entry->present = KeyPresentIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, view);
+  if (!entry->present) return;
+  ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, kInstallLocationValue, view, &entry->installLocation);
+  ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, kDesktopShortcutValue, view, &entry->tableShortcut);
+  ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, kProgramsShortcutValue, view, &entry->panelShortcut);
+}
+
+bool DeleteUninstallEntry(REGSAM view) { return DeleteKeyTreeIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, view); }
+
+std::string LongFolderForm(const char* folder) {
+  char longForm[MAX_PATH];
+  DWORD length = GetLongPathNameA(folder, longForm, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return folder;
+  return longForm;
+}
