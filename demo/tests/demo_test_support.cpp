@@ -191,28 +191,3 @@ std::string ReportValue(const std::string& report, const std::string& key) {
   return "<missing>";
 }
 
-bool PlantUnixLink(const std::string& target, const std::string& link) {
-  typedef char*(CDECL * UnixNameFn)(LPCWSTR);
-  UnixNameFn unixName =
-      (UnixNameFn)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-  if (!unixName) return false;
-  std::string names[2];
-  const std::string* paths[2] = {&target, &link};
-  for (int i = 0; i < 2; ++i) {
-    wchar_t wide[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, 0, paths[i]->c_str(), -1, wide, MAX_PATH)) return false;
-    char* name = unixName(wide);
-    if (!name) return false;
-    names[i] = name;
-    HeapFree(GetProcessHeap(), 0, name);
-  }
-  // Wine starts a Unix program given by its path on drive Z:.
-  CStartedProgram ln("Z:\\bin\\ln -s \"" + names[0] + "\" \"" + names[1] + "\"");
-  if (!ln.started()) return false;
-  ln.WaitExit(10000);
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
-    DWORD attributes = GetFileAttributesA(link.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return true;
-  }
-  return false;
-}

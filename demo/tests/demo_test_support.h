@@ -58,9 +58,3 @@ void DeleteRegistryTree(HKEY root, const std::string& key, REGSAM view = Install
 // "key=value" lines of a report file; the value of one key, or "<missing>".
 std::string ReportValue(const std::string& report, const std::string& key);
 
-// A Unix symbolic link at link (a path of the prefix that does not exist
-// yet) to target, made by the Linux side's ln, as a user's program would
-// plant a junction on Windows: Wine 8 shows a link to a folder as a
-// reparse point, but cannot make one itself. False when it was not made
-// (not under Wine, no ln).
-bool PlantUnixLink(const std::string& target, const std::string& link);

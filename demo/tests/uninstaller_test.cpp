@@ -27,6 +27,7 @@
 #include "demo/uninstaller/file_list.h"
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/uninstaller_resources.h"
+#include "integration/installation_record.h"
 #include "payload/workpath.h"
 #include "tests/support/canary_names.h"
 #include "tests/support/test_outcome.h"
@@ -672,6 +673,135 @@ TEST_F(UninstallerRun, AnswerYesRemovesAndEndsWithTheFinalMessage) {
   ExpectFileTypeKeysGone();
 }
 
+
+// ---------------------------------------------------------------- what is not ours
+
+// The log of every run that stood names files this payload's list does not
+// (an earlier version's); they go, and so do the kept files a run ended by
+// force left beside any of them. A user's file stays.
+TEST_F(UninstallerRun, RemovesEveryVersionsFilesAndTheirKeptFiles) {
+  LayOutInstallation();
+  WriteFileText(InstallPath("v1\\dropped in v2.txt"), "v1");
+  WriteFileText(workDir_ + "\\workdir\\v1.dat", "v1");
+  WriteFileText(InstallPath("Vantorel.exe.vantorel-old"), "kept");
+  WriteFileText(InstallPath("v1\\dropped in v2.txt.vantorel-old3"), "kept");
+  WriteFileText(InstallPath("v1\\my notes.txt"), "the user's");
+  WriteFileText(InstallPath("Vantorel.exe.vantorel-older"), "the user's too");
+  WriteFileText(InstallPath(kLogFileName),
+                "Vantorel installation log\t1\nwork\t" + workDir_ +
+                    "\nfile\tA\tv1\\dropped in v2.txt\t2\t00000000\nfile\tW\tworkdir\\v1.dat\t2\t00000000\n");
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FileExists(InstallPath("v1\\dropped in v2.txt")));
+  EXPECT_FALSE(FileExists(workDir_ + "\\workdir\\v1.dat"));
+  EXPECT_FALSE(FileExists(InstallPath("Vantorel.exe.vantorel-old")));
+  EXPECT_FALSE(FileExists(InstallPath("v1\\dropped in v2.txt.vantorel-old3")));
+  EXPECT_FALSE(FileExists(InstallPath(kLogFileName)));
+  EXPECT_FALSE(FolderExists(workDir_));
+  EXPECT_EQ("the user's", ReadFileText(InstallPath("v1\\my notes.txt")));
+  EXPECT_EQ("the user's too", ReadFileText(InstallPath("Vantorel.exe.vantorel-older")));
+}
+
+// An edited "workpath" (or a log naming another work folder) does not turn
+// Remove on a folder that cannot be the work folder: the files of the same
+// names there stay.
+struct EditedWorkpath {
+  const char* label;
+  const char* workpath;      // the text; "%WINDIR%" stands for the Windows folder
+  bool logNamesOtherFolder;  // a log naming the real work folder beside it
+  const char* expectedText;
+};
+
+void PrintTo(const EditedWorkpath& e, std::ostream* out) { *out << e.label; }
+
+class UninstallerEditedWorkpath : public UninstallerRun, public ::testing::WithParamInterface<EditedWorkpath> {};
+
+TEST_P(UninstallerEditedWorkpath, TheFolderItNamesIsLeftAlone) {
+  const EditedWorkpath& c = GetParam();
+  LayOutInstallation();
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string named = std::string(c.workpath) == "%WINDIR%" ? windows : c.workpath;
+  if (c.logNamesOtherFolder) {
+    WriteFileText(InstallPath(kLogFileName), "Vantorel installation log\t1\nwork\t" + workDir_ + "\n");
+    named = root_ + "\\Named By Workpath";
+  }
+  WriteFileText(InstallPath("workpath"), named);
+  std::string bait = named + (named[named.size() - 1] == '\\' ? "" : "\\") + "workdir\\serviceinfo";
+  WriteFileText(bait, "not Vantorel's");
+
+  EXPECT_EQ(1u, RunQuiet()) << reportText_;
+  bool kept = ReadFileText(bait) == "not Vantorel's";
+  if (!c.logNamesOtherFolder) {
+    DeleteFileA(bait.c_str());
+    RemoveDirectoryA(ParentOf(bait).c_str());
+  }
+
+  EXPECT_TRUE(kept) << bait;
+  EXPECT_NE(std::string::npos, reportText_.find(c.expectedText)) << reportText_;
+  EXPECT_FALSE(FileExists(InstallPath("Vantorel.exe"))) << "the rest goes";
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workpath, UninstallerEditedWorkpath,
+    ::testing::Values(EditedWorkpath{"windows_folder", "%WINDIR%", false, "корень диска или папку Windows"},
+                      EditedWorkpath{"drive_root", "C:\\", false, "корень диска или папку Windows"},
+                      EditedWorkpath{"not_the_logs", "", true, "а журнал установки другую"}),
+    [](const ::testing::TestParamInfo<EditedWorkpath>& info) { return std::string(info.param.label); });
+
+// Another program owned the file types before the installation; the log
+// holds what they were. Remove puts each of them back, deletes what was
+// ours alone, and leaves the other program's own values and keys.
+TEST_F(UninstallerRun, AnotherProgramsFileTypesComeBackAsTheyWere) {
+  LayOutInstallation();
+  SetRegistryText(HKEY_CLASSES_ROOT, ".qvp\\OpenWithProgids", "OtherApp.Doc", "");
+  SetRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\print\\command", "", "other.exe /p \"%1\"");
+  WriteFileText(InstallPath(kLogFileName),
+                "Vantorel installation log\t1\nwork\t" + workDir_ +
+                    "\nvalue\tHKCR\t.qvp\t\tsz\tOtherApp.Doc\n"
+                    "value\tHKCR\t.qvp\tContent Type\tsz\ttext/other\n"
+                    "value\tHKCR\t.qvp\tPerceivedType\tabsent\n"
+                    "value\tHKCR\tqvl\\shell\\open\\command\t\tsz\tother.exe \"%1\"\n"
+                    "value\tHKCR\tqvl\\DefaultIcon\t\thex\t2\t256f74686572252c3100\n");
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  std::string value;
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, ".qvp", "", &value));
+  EXPECT_EQ("OtherApp.Doc", value);
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, ".qvp", "Content Type", &value));
+  EXPECT_EQ("text/other", value);
+  EXPECT_FALSE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp", "PerceivedType"));
+  EXPECT_TRUE(RegistryValueExists(HKEY_CLASSES_ROOT, ".qvp\\OpenWithProgids", "OtherApp.Doc"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".qvp\\OpenWithList"));
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\open\\command", "", &value));
+  EXPECT_EQ("other.exe \"%1\"", value);
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "qvl\\shell\\print\\command", "", &value));
+  EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon", "", &value));
+  EXPECT_EQ("%other%,1", value) << "REG_EXPAND_SZ, back with its type";
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe"));
+}
+
+// An installation recorded through an 8.3 spelling of its folder is the same
+// installation: its entry and shortcuts go with it.
+TEST_F(UninstallerRun, AnEntryInThe83SpellingIsThisInstallations) {
+  LayOutInstallation();
+  char shortForm[MAX_PATH];
+  DWORD length = GetShortPathNameA(installDir_.c_str(), shortForm, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  ASSERT_NE(installDir_, std::string(shortForm)) << "no 8.3 name for " << installDir_;
+  WriteEntry(shortForm, desktopLink_, programsLink_);
+
+  EXPECT_EQ(0u, RunQuiet()) << reportText_;
+
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  EXPECT_FALSE(FileExists(desktopLink_));
+  EXPECT_FALSE(FileExists(programsLink_));
+  ExpectListedFilesGone();
+}
 
 // ---------------------------------------------------------------- the copy's folder
 
