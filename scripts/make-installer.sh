@@ -2,7 +2,7 @@
 # A maker's installer in one command:
 #
 #   scripts/make-installer.sh --app DIR --work DIR [--out FILE]
-#                             [--sign-cert PEM --sign-key PEM]
+#                             [--sign-cert PEM --sign-key PEM [--timestamp URL]]
 #
 #   --app DIR        the application's folder, Vantorel.exe at its root (resource 109)
 #   --work DIR       the work data's folder (resource 110); left out, the
@@ -10,6 +10,8 @@
 #   --out FILE       where the installer goes (default build/maker/VantorelSetup.exe)
 #   --sign-cert PEM, --sign-key PEM
 #                    sign the installer and the project's uninstaller (Authenticode, SHA-256)
+#   --timestamp URL  an RFC 3161 time-stamping server for the signatures, so
+#                    that they stay valid after the certificate expires
 #
 # It builds only what ships, in build/maker of its own (host: the packer;
 # win: the installer and, for a folder without one, the project's
@@ -30,19 +32,19 @@ usage() {  # status, problem...
   local status=$1
   shift
   [ $# -eq 0 ] || echo "make-installer: $*" >&2
-  { echo usage:; sed -n '4,12s/^# \{0,1\}//p' "$0"; } | if [ "$status" = 0 ]; then cat; else cat >&2; fi
+  { echo usage:; sed -n '4,14s/^# \{0,1\}//p' "$0"; } | if [ "$status" = 0 ]; then cat; else cat >&2; fi
   exit "$status"
 }
 fail() { echo "make-installer: $*" >&2; exit 1; }
 
-app='' work='' out='' cert='' key=''
+app='' work='' out='' cert='' key='' timestamp=''
 while [ $# -gt 0 ]; do
   case $1 in
-    --app|--work|--out|--sign-cert|--sign-key)
+    --app|--work|--out|--sign-cert|--sign-key|--timestamp)
       [ $# -ge 2 ] || usage 2 "$1 needs a value"
       case $1 in
         --app) app=$2 ;; --work) work=$2 ;; --out) out=$2 ;;
-        --sign-cert) cert=$2 ;; --sign-key) key=$2 ;;
+        --sign-cert) cert=$2 ;; --sign-key) key=$2 ;; --timestamp) timestamp=$2 ;;
       esac
       shift 2 ;;
     -h|--help) usage 0 ;;
@@ -52,6 +54,7 @@ done
 [ -n "$app" ] || usage 2 "--app is missing"
 { [ -n "$cert" ] && [ -n "$key" ]; } || { [ -z "$cert" ] && [ -z "$key" ]; } \
   || usage 2 "signing needs both --sign-cert and --sign-key"
+[ -z "$timestamp" ] || [ -n "$cert" ] || usage 2 "--timestamp needs --sign-cert and --sign-key"
 
 # Absolute paths: the build runs elsewhere, and the summary names them.
 absolute() { realpath -m -- "$1"; }
@@ -91,7 +94,8 @@ step configure.log "the folders cannot make an installer; nothing was built" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" -DVPACK="$build/host/tools/packer/vpack" \
   -DVANTOREL_TESTS=OFF --log-level=NOTICE \
   -DVANTOREL_APP_DIR="$app" -DVANTOREL_WORK_DIR="$work" \
-  -DVANTOREL_SIGN_CERT="$cert" -DVANTOREL_SIGN_KEY="$key" -DVANTOREL_SIGN_PASS_FILE=
+  -DVANTOREL_SIGN_CERT="$cert" -DVANTOREL_SIGN_KEY="$key" -DVANTOREL_SIGN_PASS_FILE= \
+  -DVANTOREL_SIGN_TIMESTAMP="$timestamp"
 step build.log "the installer's build failed" cmake --build "$build/win" --target VantorelSetup -j "$jobs"
 
 built=$build/win/VantorelSetup.exe
@@ -127,5 +131,10 @@ fi
 if [ -z "$cert" ]; then
   line Signed no
 else
-  line Signed "yes, SHA-256, by $(openssl x509 -noout -subject -in "$cert" | sed 's/^subject= *//')"
+  signer=$(openssl x509 -noout -subject -in "$cert" | sed 's/^subject= *//')
+  if [ -n "$timestamp" ]; then
+    line Signed "yes, SHA-256, by $signer, time-stamped by $timestamp"
+  else
+    line Signed "yes, SHA-256, by $signer, without a time stamp (it stops verifying when the certificate expires)"
+  fi
 fi

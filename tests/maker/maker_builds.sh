@@ -19,11 +19,14 @@
 #      and the icon put back gives the first bytes again;
 #   5. a folder without Vantorel.exe at its root, or a work-data folder
 #      that is missing, stops the configure with a message naming it;
-#   6. signing through the command: osslsigncode verifies the installer
-#      and the uninstaller it carries, and the key's content is in no build
-#      log; the signing step alone: its time follows SOURCE_DATE_EPOCH, an
-#      encrypted key takes its password from a file, and a failed signing
-#      leaves no file behind.
+#   6. signing through the command, time-stamped by a time-stamping server
+#      started here on 127.0.0.1: osslsigncode verifies the installer and
+#      the uninstaller it carries, also at a time after the certificate has
+#      expired, and the key's content is in no build log; the signing step
+#      alone: its time follows SOURCE_DATE_EPOCH, an encrypted key takes its
+#      password from a file, and a failed signing (a key that is not the
+#      certificate's, a time-stamping server that does not answer) leaves
+#      no file behind.
 # Only the installer and what it needs are built (target VantorelSetup).
 # The first build's installer and the signed one are left for the
 # end-to-end scenarios (tests/maker/CMakeLists.txt).
@@ -268,22 +271,59 @@ make_installer "$out/make-icon-back.log" --app "$out/maker/app" --work "$out/mak
 same "the installers with the icon put back" "$first/build/win/VantorelSetup.exe" "$out/icon/VantorelSetup.exe"
 echo "maker_builds: a changed icon rebuilt the resources"
 
-# Signing, through the command in the second checkout.
+# Signing through the command, time-stamped by a time-stamping authority of
+# this test: a root of its own, and the authority's certificate, for time
+# stamping only.
 sign=$out/sign
-mkdir -p "$sign"
+tsa=$sign/tsa
+mkdir -p "$tsa"
 openssl_quietly() {
   openssl "$@" >"$sign/openssl.log" 2>&1 || { cat "$sign/openssl.log"; fail "openssl $1 failed"; }
 }
 openssl_quietly req -x509 -newkey rsa:2048 -nodes -keyout "$sign/key.pem" -out "$sign/cert.pem" -days 30 \
   -subj "/CN=Vantorel test signer"
+openssl_quietly req -x509 -newkey rsa:2048 -nodes -keyout "$tsa/root-key.pem" -out "$tsa/root.pem" -days 30 \
+  -subj "/CN=Vantorel test time-stamping root" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign"
+openssl_quietly req -new -newkey rsa:2048 -nodes -keyout "$tsa/key.pem" -out "$tsa/request.pem" \
+  -subj "/CN=Vantorel test time-stamping authority"
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' \
+  >"$tsa/extensions.cnf"
+openssl_quietly x509 -req -in "$tsa/request.pem" -CA "$tsa/root.pem" -CAkey "$tsa/root-key.pem" -set_serial 1 \
+  -out "$tsa/cert.pem" -days 30 -extfile "$tsa/extensions.cnf"
+echo 01 >"$tsa/serial"
+printf '%s\n' "[ tsa ]" "default_tsa = test_tsa" "[ test_tsa ]" "serial = $tsa/serial" \
+  "signer_cert = $tsa/cert.pem" "certs = $tsa/cert.pem" "signer_key = $tsa/key.pem" "signer_digest = sha256" \
+  "default_policy = 1.2.3.4.1" "digests = sha256, sha384, sha512" "accuracy = secs:1" "ordering = yes" \
+  "tsa_name = yes" "ess_cert_id_chain = no" "ess_cert_id_alg = sha256" >"$tsa/tsa.cnf"
+/usr/bin/python3 "$src/tests/maker/timestamp_server.py" "$tsa" 2>"$tsa/server.log" &
+tsa_server=$!
+trap 'kill "$tsa_server" 2>/dev/null || true' EXIT
+# It listens once it has written its port.
+while [ ! -e "$tsa/port" ]; do
+  kill -0 "$tsa_server" 2>/dev/null || { cat "$tsa/server.log"; fail "the time-stamping server did not start"; }
+  sleep 0.1
+done
+stamper=http://127.0.0.1:$(cat "$tsa/port")
 make_installer "$out/make-signed.log" --app "$out/maker/app" --work "$out/maker/work" \
-  --out "$out/signed/VantorelSetup.exe" --sign-cert "$sign/cert.pem" --sign-key "$sign/key.pem"
-summary_says "$out/make-signed.log" Signed "yes, SHA-256, by CN = Vantorel test signer"
+  --out "$out/signed/VantorelSetup.exe" --sign-cert "$sign/cert.pem" --sign-key "$sign/key.pem" --timestamp "$stamper"
+summary_says "$out/make-signed.log" Signed "yes, SHA-256, by CN = Vantorel test signer, time-stamped by $stamper"
+grep -qx 'Signing Uninstall.exe' "$made/build.log" && grep -qx 'Signing VantorelSetup.exe' "$made/build.log" \
+  || { grep -i signing "$made/build.log"; fail "the build log does not name the files it signs"; }
+# A time stamp keeps a signature valid after its certificate has expired:
+# checked now and 60 days on (the certificate is good for 30).
+later=$(($(date +%s) + 60 * 86400))
 for program in "$out/signed/VantorelSetup.exe" "$made/win/demo/Uninstall.exe"; do
-  osslsigncode verify -CAfile "$sign/cert.pem" -in "$program" >"$sign/verify.log" 2>&1 \
-    || { cat "$sign/verify.log"; fail "osslsigncode verify fails for $program"; }
-  grep -q 'Message digest algorithm *: SHA256' "$sign/verify.log" \
-    || { cat "$sign/verify.log"; fail "$program is not signed with SHA-256"; }
+  for at in now "$later"; do
+    at_option=()
+    [ "$at" = now ] || at_option=(-time "$at")
+    osslsigncode verify -CAfile "$sign/cert.pem" -TSA-CAfile "$tsa/root.pem" "${at_option[@]}" -in "$program" \
+      >"$sign/verify.log" 2>&1 || { cat "$sign/verify.log"; fail "osslsigncode verify fails for $program (at $at)"; }
+    grep -q 'Message digest algorithm *: SHA256' "$sign/verify.log" \
+      || { cat "$sign/verify.log"; fail "$program is not signed with SHA-256"; }
+    grep -q 'Timestamp Server Signature verification: ok' "$sign/verify.log" \
+      || { cat "$sign/verify.log"; fail "$program has no time stamp that verifies"; }
+  done
 done
 # The packed uninstaller is the signed one.
 cmp -s "$made/win/demo/Uninstall.exe" "$first/build/win/demo/Uninstall.exe" \
@@ -293,7 +333,8 @@ if grep -rqF -- "$key_line" "$out"/*.log "$made"/*.log "$made/win/CMakeCache.txt
   fail "a build log shows the private key's content"
 fi
 # With SOURCE_DATE_EPOCH the signing time is that one, so a signed build
-# can be reproduced: the build's signing step, run on its own.
+# can be reproduced: the build's signing step, run on its own. Without a
+# time stamp that signature stops verifying when the certificate expires.
 cp "$first/build/win/VantorelSetup.exe" "$sign/epoch.exe"
 SOURCE_DATE_EPOCH=1700000000 cmake -DFILE="$sign/epoch.exe" -DCERT="$sign/cert.pem" -DKEY="$sign/key.pem" \
   -DTOOL="$(command -v osslsigncode)" -P "$first/cmake/Signing.cmake"
@@ -301,6 +342,9 @@ osslsigncode verify -CAfile "$sign/cert.pem" -in "$sign/epoch.exe" >"$sign/verif
   || { cat "$sign/verify.log"; fail "osslsigncode verify fails for the installer signed at SOURCE_DATE_EPOCH"; }
 grep -q 'Signing time: Nov 14 22:13:20 2023 GMT' "$sign/verify.log" \
   || { cat "$sign/verify.log"; fail "the signing time is not SOURCE_DATE_EPOCH's"; }
+if osslsigncode verify -CAfile "$sign/cert.pem" -time "$later" -in "$sign/epoch.exe" >"$sign/verify.log" 2>&1; then
+  fail "a signature without a time stamp verifies after its certificate has expired"
+fi
 # An encrypted key with its password in a file.
 printf 'a password of the test\n' >"$sign/pass.txt"
 openssl_quietly genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -aes-256-cbc -pass "file:$sign/pass.txt" \
@@ -313,13 +357,21 @@ cmake -DFILE="$sign/encrypted.exe" -DCERT="$sign/encrypted-cert.pem" -DKEY="$sig
   >"$sign/encrypted.log" 2>&1 || { cat "$sign/encrypted.log"; fail "signing with an encrypted key and its password file failed"; }
 osslsigncode verify -CAfile "$sign/encrypted-cert.pem" -in "$sign/encrypted.exe" >"$sign/verify.log" 2>&1 \
   || { cat "$sign/verify.log"; fail "osslsigncode verify fails for the installer signed with an encrypted key"; }
-# A key that is not the certificate's must leave no file that looks signed.
-cp "$first/build/win/VantorelSetup.exe" "$sign/mismatched.exe"
-if cmake -DFILE="$sign/mismatched.exe" -DCERT="$sign/cert.pem" -DKEY="$sign/encrypted-key.pem" \
-     -DPASS_FILE="$sign/pass.txt" -DTOOL="$(command -v osslsigncode)" -P "$first/cmake/Signing.cmake" \
-     >"$sign/mismatched.log" 2>&1; then
-  fail "signing with a key that is not the certificate's succeeded"
-fi
-[ ! -e "$sign/mismatched.exe" ] && [ ! -e "$sign/mismatched.exe.signed" ] \
-  || fail "a failed signing left $sign/mismatched.exe behind"
-echo "maker_builds: the signed installer verifies"
+# Failed signings leave no file that looks signed: a key that is not the
+# certificate's, and a time-stamping server that no longer answers.
+kill "$tsa_server"
+wait "$tsa_server" 2>/dev/null || true
+failed_signings=(
+  "mismatched|-DKEY=$sign/encrypted-key.pem|-DPASS_FILE=$sign/pass.txt"
+  "unstamped|-DKEY=$sign/key.pem|-DTIMESTAMP=$stamper"
+)
+for item in "${failed_signings[@]}"; do
+  IFS='|' read -r name key_setting other_setting <<<"$item"
+  cp "$first/build/win/VantorelSetup.exe" "$sign/$name.exe"
+  if cmake -DFILE="$sign/$name.exe" -DCERT="$sign/cert.pem" "$key_setting" "$other_setting" \
+       -DTOOL="$(command -v osslsigncode)" -P "$first/cmake/Signing.cmake" >"$sign/$name.log" 2>&1; then
+    fail "the $name signing succeeded"
+  fi
+  [ ! -e "$sign/$name.exe" ] && [ ! -e "$sign/$name.exe.signed" ] || fail "a failed signing left $sign/$name.exe behind"
+done
+echo "maker_builds: the signed and time-stamped installer verifies"
