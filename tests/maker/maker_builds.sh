@@ -14,7 +14,8 @@
 #      it compiles anything and without making an installer: a tree of bad
 #      names, a path too deep for the default folders (with the room it
 #      has), a folder named Uninstall.exe; without --work it makes an
-#      installer without work data and says so;
+#      installer without work data and says so, and it says an empty
+#      folder once;
 #   4. a changed icon rebuilds the installer's resources (the bytes change)
 #      and the icon put back gives the first bytes again;
 #   5. a folder without Vantorel.exe at its root, or a work-data folder
@@ -253,12 +254,20 @@ vpack: 1 problem; nothing was written"
   [ "$(sha256sum <"$made/build.log")" = "$before" ] || fail "a refused tree reached the build step"
 }
 command_refusals
-# Without --work: no work data, and the summary says so.
-make_installer "$out/make-no-work.log" --app "$out/maker/app" --out "$out/no-work/VantorelSetup.exe"
+# Without --work: no work data, and the summary says so. This application
+# folder holds an empty folder too, which the payload cannot carry: said
+# once, though the configure's check, the list of files and the packing
+# all read the folder.
+cp -r "$out/maker/app" "$out/with-empty-folder"
+mkdir "$out/with-empty-folder/logs"
+make_installer "$out/make-no-work.log" --app "$out/with-empty-folder" --out "$out/no-work/VantorelSetup.exe"
 summary_says "$out/make-no-work.log" "Work data" "no work data (no --work given)"
 [ "$(od -An -tx1 "$made/win/payload/payload110.bin" | tr -d ' \n')" = 00000000 ] \
   || fail "without --work the installer carries work data: $("$vpack" list "$made/win/payload/payload110.bin")"
-echo "maker_builds: make-installer.sh refused the bad trees, each problem named, and said when it had no work data"
+[ "$(grep -c '^vpack: warning: ' "$out/make-no-work.log")" = 1 ] \
+  && grep -qxF "vpack: warning: $out/with-empty-folder/logs: empty folder; the payload carries only files, so it will not be created" \
+       "$out/make-no-work.log" || { cat "$out/make-no-work.log"; fail "the empty folder is not said once"; }
+echo "maker_builds: make-installer.sh refused the bad trees, each problem named, said when it had no work data and an empty folder once"
 
 # The icon, changed and put back, through the command.
 cp "$second/resources/vantorel.ico" "$out/icon.keep"
