@@ -10,21 +10,32 @@
 #include "payload/workpath.h"
 #include "resources/resource_ids.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
 
 const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
 
+const char kUnspellableDefaultText[] =
+    "В имени папки по умолчанию есть символы, которых нет в кодировке Windows (1251); укажите другую папку:";
+const char kUnspellableChosenText[] =
+    "В имени выбранной папки есть символы, которых нет в кодировке Windows (1251); выберите другую папку:";
+
 // Puts an environment variable's folder, followed by the maker's suffix,
 // into the buffer. A variable that is missing or too long would otherwise
 // leave a bare "\Orvelstane\Vantorel", a folder at the root of whatever
 // drive is current; the platform's own folder for the same purpose stands in.
-void DefaultFolder(char* folder, const char* variable, int shellFolder) {
-  DWORD length = GetEnvironmentVariableA(variable, folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
+// A folder whose name 1251 cannot hold would be written under other
+// letters: the user is shown its name and the edit stays empty.
+void DefaultFolder(HWND page, char* folder, const char* variable, int shellFolder) {
+  wchar_t unspellable[MAX_PATH];
+  if (!GetEnvironmentVariable1251(variable, folder, MAX_PATH, unspellable) && !unspellable[0] &&
+      SHGetFolderPath1251(shellFolder, folder, unspellable) != S_OK)
     folder[0] = 0;
-    if (SHGetFolderPathA(NULL, shellFolder, NULL, SHGFP_TYPE_CURRENT, folder) != S_OK) folder[0] = 0;
+  if (unspellable[0]) {
+    MessageBoxNaming1251(page, kUnspellableDefaultText, unspellable, kErrorCaption, MB_OK);
+    return;
   }
   if (folder[0]) AppendPath(folder, kFolderSuffix);
 }
@@ -43,12 +54,12 @@ void InitPage(HWND page) {
   if (g_mode.install) {
     SendDlgItemMessageA(page, IDC_FOLDER_DESKTOP_LINK, BM_SETCHECK, BST_CHECKED, 0);
     SendDlgItemMessageA(page, IDC_FOLDER_PROGRAMS_LINK, BM_SETCHECK, BST_CHECKED, 0);
-    DefaultFolder(g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
-    SetDlgItemTextA(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
+    DefaultFolder(page, g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
+    SetDlgItemText1251(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
   }
   if (g_workDir[0] == 0) {
     if (IsVistaOrLater())
-      DefaultFolder(g_workDir, "ALLUSERSPROFILE", CSIDL_COMMON_APPDATA);
+      DefaultFolder(page, g_workDir, "ALLUSERSPROFILE", CSIDL_COMMON_APPDATA);
     else
       CopyPath(g_workDir, g_installDir);
   } else if (g_workDir[0] == '.') {
@@ -56,48 +67,46 @@ void InitPage(HWND page) {
     ResolveWorkpathText(g_installDir, g_workDir, folder);
     CopyPath(g_workDir, folder);
   }
-  SetDlgItemTextA(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
-  SetDlgItemTextA(page, IDC_FOLDER_WORK_EDIT, g_workDir);
+  SetDlgItemText1251(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
+  SetDlgItemText1251(page, IDC_FOLDER_WORK_EDIT, g_workDir);
 }
 
 void Browse(HWND page, bool installFolder) {
   IMalloc* allocator = NULL;
   if (CoInitializeEx(NULL, COINIT_APARTMENTTHREADED) != S_OK || FAILED(SHGetMalloc(&allocator))) {
-    MessageBoxA(NULL, "Error opening browse window", kErrorCaption, MB_OK);
+    MessageBox1251(NULL, "Error opening browse window", kErrorCaption, MB_OK);
     CoUninitialize();
     return;
   }
-  // The browser writes the chosen folder's display name ("Data", not a
-  // path) into this buffer; it must not land in the folder texts, where a
-  // later page would take it for a folder relative to the current one.
-  char displayName[MAX_PATH] = "";
-  BROWSEINFOA info = {};
-  info.hwndOwner = page;
-  info.pszDisplayName = displayName;
-  info.lpszTitle = installFolder ? "Укажите директорию для установки" : "Укажите рабочую директорию";
-  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_RETURNFSANCESTORS;
-  LPITEMIDLIST item = SHBrowseForFolderA(&info);
-  if (item) {
-    char folder[MAX_PATH];
-    if (SHGetPathFromIDListA(item, folder)) {
-      AppendPath(folder, kFolderSuffix);
-      if (installFolder) SetDlgItemTextA(page, IDC_FOLDER_INSTALL_EDIT, folder);
-      SetDlgItemTextA(page, IDC_FOLDER_WORK_EDIT, folder);
-    }
-    allocator->Free(item);
+  // The browser's display name ("Data", not a path) never lands in the
+  // folder texts, where a later page would take it for a folder relative to
+  // the current one: only the chosen item's path is taken.
+  char folder[MAX_PATH];
+  wchar_t unspellable[MAX_PATH];
+  const char* title = installFolder ? "Укажите директорию для установки" : "Укажите рабочую директорию";
+  const UINT flags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_RETURNFSANCESTORS;
+  HRESULT chosen = SHBrowseForFolder1251(page, title, flags, allocator, folder, unspellable);
+  if (chosen == S_OK) {
+    AppendPath(folder, kFolderSuffix);
+    if (installFolder) SetDlgItemText1251(page, IDC_FOLDER_INSTALL_EDIT, folder);
+    SetDlgItemText1251(page, IDC_FOLDER_WORK_EDIT, folder);
+  } else if (unspellable[0]) {
+    MessageBoxNaming1251(page, kUnspellableChosenText, unspellable, kErrorCaption, MB_OK);
   }
   allocator->Release();
   CoUninitialize();
 }
 
 // Reads an edit as the wide text the user typed and takes its canonical
-// form, which the edit then shows; false with the reason in problem.
+// form, which the edit then shows; false with the reason in problem. A
+// character 1251 cannot hold is named in the reason; the text itself stays
+// in the edit as typed.
 bool TakeTypedFolder(HWND page, int edit, char* folder, char* problem) {
   // Longer than a path may be, so that an overlong text is refused, not cut.
   wchar_t typed[2 * MAX_PATH];
   GetDlgItemTextW(page, edit, typed, 2 * MAX_PATH);
   if (!CanonicalTargetFolder(typed, folder, problem)) return false;
-  SetDlgItemTextA(page, edit, folder);
+  SetDlgItemText1251(page, edit, folder);
   return true;
 }
 
@@ -108,7 +117,7 @@ void GoOn(HWND page) {
       !TakeTypedFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir, problem) ||
       !TargetFoldersFit(g_installDir, g_workDir, g_mode.install, problem) ||
       !TargetSpaceSuffices(g_installDir, g_workDir, problem)) {
-    MessageBoxA(page, problem, kErrorCaption, MB_OK);
+    MessageBox1251(page, problem, kErrorCaption, MB_OK);
     return;
   }
   if (!EnsureDirectoryPath(page, g_installDir, false)) return;

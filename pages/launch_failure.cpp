@@ -3,6 +3,7 @@
 #include <strsafe.h>
 
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 
 const char* LaunchFailureText(UINT result) {
   switch (result) {
@@ -29,6 +30,6 @@ bool QuotedProgramCommand(const char* folder, const char* programName, char* com
 void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption) {
   char command[kProgramCommandBytes];
   UINT result = ERROR_FILE_NOT_FOUND;
-  if (QuotedProgramCommand(folder, programName, command)) result = WinExec(command, SW_SHOW);
-  if (result <= 31) MessageBoxA(page, LaunchFailureText(result), failureCaption, MB_OK);
+  if (QuotedProgramCommand(folder, programName, command)) result = WinExec1251(command, SW_SHOW);
+  if (result <= 31) MessageBox1251(page, LaunchFailureText(result), failureCaption, MB_OK);
 }

@@ -10,6 +10,7 @@
 #include "payload/folder_room.h"
 #include "resources/resource_ids.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -30,12 +31,15 @@ bool ReadInstallLocation() {
 }
 
 const char kUninstallerCaption[] = "Не удалось запустить Uninstall.exe";
+const char kUnspellableTempText[] =
+    "В имени временной папки (переменная TEMP) есть символы, которых нет в кодировке Windows (1251); "
+    "запуск без установки невозможен:";
 
 bool UninstallerIsMissing() {
   char uninstaller[MAX_PATH];
   CopyPath(uninstaller, g_installDir);
   if (AppendPath(uninstaller, "\\Uninstall.exe") != S_OK) return false;
-  if (GetFileAttributesA(uninstaller) != INVALID_FILE_ATTRIBUTES) return false;
+  if (GetFileAttributes1251(uninstaller) != INVALID_FILE_ATTRIBUTES) return false;
   DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -49,9 +53,9 @@ void OfferToRemoveRegistration(HWND page) {
                 "Файлы установленной программы не найдены:\n%s\n\nУдалить то, что осталось от установки "
                 "(запись в списке программ, ярлыки и типы файлов)?",
                 g_installDir);
-  if (MessageBoxA(page, question, kUninstallerCaption, MB_YESNO) != IDYES) return;
+  if (MessageBox1251(page, question, kUninstallerCaption, MB_YESNO) != IDYES) return;
   if (!RemoveRegistration(g_installDir))
-    MessageBoxA(page, "Не удалось удалить все записи об установке", kErrorCaption, MB_OK);
+    MessageBox1251(page, "Не удалось удалить все записи об установке", kErrorCaption, MB_OK);
 }
 
 void StartUninstaller(HWND page) {
@@ -77,24 +81,29 @@ void OpenFolderPage(HWND page) {
 void RunWithoutInstalling(HWND page) {
   // A missing or overlong TEMP must not leave g_installDir as it was: that
   // may be an installed program's folder, which Run would then write into.
-  DWORD length = GetEnvironmentVariableA("TEMP", g_installDir, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    g_installDir[0] = 0;
-    length = GetTempPathA(MAX_PATH, g_installDir);
-    if (length == 0 || length >= MAX_PATH) g_installDir[0] = 0;
+  // A temporary folder whose name 1251 cannot hold (below a user name in
+  // Chinese, say) would be written under other letters: refused, named as
+  // the system has it.
+  wchar_t unspellable[MAX_PATH];
+  if (!GetEnvironmentVariable1251("TEMP", g_installDir, MAX_PATH, unspellable) && !unspellable[0]) {
+    DWORD length = GetTempPath1251(MAX_PATH, g_installDir, unspellable);
     while (length > 0 && g_installDir[length - 1] == '\\') g_installDir[--length] = 0;
+  }
+  if (unspellable[0]) {
+    MessageBoxNaming1251(page, kUnspellableTempText, unspellable, kErrorCaption, MB_OK);
+    return;
   }
   if (!g_installDir[0]) {
     // Without a temporary folder the suffix alone would name a folder at the
     // root of the current drive.
-    MessageBoxA(page, "Не удалось определить временную папку (переменная TEMP)", kErrorCaption, MB_OK);
+    MessageBox1251(page, "Не удалось определить временную папку (переменная TEMP)", kErrorCaption, MB_OK);
     return;
   }
   AppendPath(g_installDir, "\\Orvelstane\\Vantorel_Temp");
   CopyPath(g_workDir, g_installDir);
   char problem[kRoomProblemBytes];
   if (!TargetFoldersFit(g_installDir, g_workDir, false, problem)) {
-    MessageBoxA(page, problem, kErrorCaption, MB_OK);
+    MessageBox1251(page, problem, kErrorCaption, MB_OK);
     return;
   }
   OpenNextPage(page, IDD_PROGRESS_PAGE, ProgressDlgProc);

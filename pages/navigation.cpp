@@ -2,14 +2,15 @@
 #include "pages/wizard.h"
 
 #include "resources/resource_ids.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
 
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
-  HWND next = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(templateId), page, procedure, 0);
+  HWND next = CreateDialogParam1251(g_hInstance, templateId, page, procedure, 0);
   if (!next) {
-    MessageBoxA(page, kPageOpenFailedText, kErrorCaption, MB_OK);
+    MessageBox1251(page, kPageOpenFailedText, kErrorCaption, MB_OK);
     return false;
   }
   ShowWindow(page, SW_HIDE);
@@ -18,9 +19,9 @@ bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
 }
 
 bool OpenFirstPage(HWND ownerWindow) {
-  HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MODE_PAGE), ownerWindow, ModeDlgProc, 0);
+  HWND page = CreateDialogParam1251(g_hInstance, IDD_MODE_PAGE, ownerWindow, ModeDlgProc, 0);
   if (!page) {
-    MessageBoxA(NULL, kPageOpenFailedText, kErrorCaption, MB_OK);
+    MessageBox1251(NULL, kPageOpenFailedText, kErrorCaption, MB_OK);
     return false;
   }
   ShowWindow(page, SW_SHOW);

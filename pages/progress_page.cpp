@@ -11,6 +11,7 @@
 #include "resources/resource_ids.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -45,8 +46,8 @@ void StartWorker(HWND page) {
   HANDLE thread = CreateThread(NULL, 0, InstallWorker, NULL, 0, NULL);
   if (!thread) {
     EndRun(kEnded);
-    MessageBoxA(page, "Невозможно создать рабочий поток", kErrorCaption, MB_OK);
-    SetDlgItemTextA(page, IDC_PROGRESS_BUTTON, "Закрыть");
+    MessageBox1251(page, "Невозможно создать рабочий поток", kErrorCaption, MB_OK);
+    SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, "Закрыть");
     return;
   }
   // The page never waits for the thread; it learns of its end only by
@@ -57,7 +58,7 @@ void StartWorker(HWND page) {
 void AskToCancel(HWND page) {
   runState = kAsking;
   g_pauseRequested = true;
-  int answer = MessageBoxA(page, "Вы действительно хотите отменить распаковку?", "Установка Vantorel", MB_YESNO);
+  int answer = MessageBox1251(page, "Вы действительно хотите отменить распаковку?", "Установка Vantorel", MB_YESNO);
   LiftPause();
   if (answer == IDYES) g_cancelRequested = true;
   // The worker may have ended while the question was open; its end was
@@ -85,7 +86,7 @@ void RollBack(HWND page) {
   if (RollBackFiles(unrestored, sizeof unrestored) || sessionEnding) return;
   char message[kErrorTextBytes + 100];
   std::snprintf(message, sizeof message, "Не удалось вернуть прежние файлы:\n%s", unrestored);
-  MessageBoxA(page, message, kErrorCaption, MB_OK);
+  MessageBox1251(page, message, kErrorCaption, MB_OK);
 }
 
 void WorkerDone(HWND page) {
@@ -95,13 +96,13 @@ void WorkerDone(HWND page) {
     if (g_mode.runOnly)
       SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
     else
-      SetDlgItemTextA(page, IDC_PROGRESS_BUTTON, "Готово");
+      SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, "Готово");
     return;
   }
   runState = kReporting;
   if (!g_cancelRequested) {
-    MessageBoxA(page, g_errorText, kErrorCaption, MB_OK);
-    SetDlgItemTextA(page, IDC_PROGRESS_BUTTON, "Закрыть");
+    MessageBox1251(page, g_errorText, kErrorCaption, MB_OK);
+    SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, "Закрыть");
   }
   RollBack(page);
   EndRun(kEnded);
@@ -133,9 +134,9 @@ void EndRunForSession(HWND page) {
   LiftPause();
   SayWhySessionWaits(page);
   MSG msg;
-  while (runState != kEnded && GetMessageA(&msg, NULL, 0, 0) > 0) {
+  while (runState != kEnded && GetMessageW(&msg, NULL, 0, 0) > 0) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
