@@ -2,15 +2,18 @@
 
 #include <strsafe.h>
 
+#include <cstring>
+
 #include "payload/payload_limits.h"
 #include "payload/reparse_guard.h"
 #include "shell/captions.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 
 namespace {
 
 bool CreateOne(const char* path, bool shared) {
-  return shared ? CreateSharedDirectory(path) : CreateDirectoryA(path, NULL) != FALSE;
+  return shared ? CreateSharedDirectory(path) : CreateDirectory1251(path, NULL) != FALSE;
 }
 
 const char* ReasonFor(DWORD error) {
@@ -35,7 +38,7 @@ void FolderFailureText(const char* folder, DWORD error, char* message) {
 
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
   if (made) *made = false;
-  int n = lstrlenA(path);
+  int n = int(std::strlen(path));
   while (n > 0 && IsPathSeparator(path[n - 1])) path[--n] = 0;
   // The working copy has the caller's MAX_PATH bytes; a text that is longer
   // is not a path this installer can make.
@@ -44,7 +47,7 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
     if (owner) {
       char message[kFolderFailureBytes];
       FolderFailureText(path, ERROR_FILENAME_EXCED_RANGE, message);
-      MessageBoxA(owner, message, kErrorCaption, MB_OK);
+      MessageBox1251(owner, message, kErrorCaption, MB_OK);
     }
     return false;
   }
@@ -62,7 +65,7 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
       if (owner) {
         char message[2 * kFolderFailureBytes];
         StringCchPrintfA(message, sizeof(message), "%s\n%s", link, kReparsePointText);
-        MessageBoxA(owner, message, kErrorCaption, MB_OK);
+        MessageBox1251(owner, message, kErrorCaption, MB_OK);
       }
       return false;
     }
@@ -95,7 +98,7 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
   if (owner) {
     char message[kFolderFailureBytes];
     FolderFailureText(working, error, message);
-    MessageBoxA(owner, message, kErrorCaption, MB_OK);
+    MessageBox1251(owner, message, kErrorCaption, MB_OK);
   }
   return false;
 }
@@ -122,9 +125,9 @@ DWORD MergeUsersGrant(PACL present, PACL* merged) {
 }
 
 bool CreateSharedDirectory(const char* path) {
-  if (!CreateDirectoryA(path, NULL)) return false;
-  HANDLE folder = CreateFileA(path, WRITE_DAC | READ_CONTROL, 0, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                              NULL);
+  if (!CreateDirectory1251(path, NULL)) return false;
+  HANDLE folder = CreateFile1251(path, WRITE_DAC | READ_CONTROL, 0, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                 NULL);
   if (folder == INVALID_HANDLE_VALUE) return false;
   // The grant is added to what the folder inherited, not put in its place.
   // It is best effort: a folder that exists counts as created.

@@ -1,11 +1,9 @@
 #include "payload/extract.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "payload/container_format.h"
@@ -15,6 +13,7 @@
 #include "payload/progress_frames.h"
 #include "payload/test_hold.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 const char kFolderFailedText[] = "Невозможно создать директори(ю/и) установки, возможно нет прав";
@@ -30,10 +29,50 @@ const char kCannotKeepText[] =
 namespace {
 
 // Pause and cancel are looked at every 128 bytes, so data moves in pieces
-// that small; the stream gathers them so that the disk sees few, large
-// writes (a megabyte costs four of them).
+// that small; the file's buffer gathers them so that the disk sees few,
+// large writes (a megabyte costs four of them).
 const uint32_t kPieceBytes = 128;
 const size_t kStreamBufferBytes = 256 * 1024;
+
+// The file being written, through the wide CreateFile (a stdio stream would
+// read the path in the system's code page): the pieces gathered in the
+// buffer and written out whenever it is full, and at the close.
+struct OutputFile {
+  HANDLE handle;
+  char* buffer;
+  size_t used;
+};
+
+// Creates the file or cuts an existing one to nothing; others may still
+// open it meanwhile, as with a stdio stream.
+bool OpenOutput(const char* path, char* buffer, OutputFile* out) {
+  out->handle = CreateFile1251(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
+  out->buffer = buffer;
+  out->used = 0;
+  return out->handle != INVALID_HANDLE_VALUE;
+}
+
+bool FlushOutput(OutputFile* out) {
+  DWORD written = 0;
+  bool whole = out->used == 0 ||
+               (WriteFile(out->handle, out->buffer, DWORD(out->used), &written, NULL) && written == out->used);
+  out->used = 0;
+  return whole;
+}
+
+bool WriteOutput(OutputFile* out, const unsigned char* data, uint32_t bytes) {
+  if (out->used + bytes > kStreamBufferBytes && !FlushOutput(out)) return false;
+  std::memcpy(out->buffer + out->used, data, bytes);
+  out->used += bytes;
+  return true;
+}
+
+// False when the buffered tail could not be written or the close failed.
+bool CloseOutput(OutputFile* out) {
+  bool flushed = FlushOutput(out);
+  return CloseHandle(out->handle) && flushed;
+}
 
 void Fail(bool* result, const char* text) {
   *result = false;
@@ -46,10 +85,10 @@ void Record(const char* path, const char* kept) {
   ++g_extractedCount;
 }
 
-// Copies one file's data to the open stream piece by piece; runIndex is the
+// Copies one file's data to the open file piece by piece; runIndex is the
 // file's place in the whole run. On a cancel or a failed write *result is
 // false and the text says which.
-void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint32_t runIndex,
+void CopyData(OutputFile* out, const unsigned char* data, uint64_t size, uint32_t runIndex,
               ProgressFrames* frames, bool* result) {
   uint32_t divisor = uint32_t(size / 1000);
   uint64_t written = 0;
@@ -70,8 +109,7 @@ void CopyData(std::ofstream& out, const unsigned char* data, uint64_t size, uint
       Fail(result, kCancelledText);
       return;
     }
-    out.write(reinterpret_cast<const char*>(data + written), piece);
-    if (!out) {
+    if (!WriteOutput(out, data + written, piece)) {
       Fail(result, kWriteFailedText);
       return;
     }
@@ -127,7 +165,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     // A path that does not fit its buffer is refused, never written cut:
     // a cut path puts a file somewhere else.
     // Checked before any folder of the entry is made.
-    PathStripPathA(entry.sourcePath);
+    PathStripPath1251(entry.sourcePath);
     if (CopyPath(path, targetFolder) != S_OK || AppendPath(path, entry.relativeDir) != S_OK ||
         FolderTextLength(path) + 1 + std::strlen(entry.sourcePath) > MAX_PATH - 1) {
       Fail(&result, kPathTooLongText);
@@ -160,21 +198,18 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       std::snprintf(g_errorText, kErrorTextBytes, "%s\n%s", kCannotKeepText, path);
       break;
     }
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(streamBuffer, kStreamBufferBytes);
-    out.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    OutputFile out;
+    if (!OpenOutput(path, streamBuffer, &out)) {
       // The kept file goes back with the rollback.
       if (kept[0]) Record(path, kept);
       Fail(&result, kFileFailedText);
       break;
     }
-    CopyData(out, cursor, entry.size, uint32_t(progressBase) + i, &frames, &result);
+    CopyData(&out, cursor, entry.size, uint32_t(progressBase) + i, &frames, &result);
     cursor += entry.size;
-    out.close();
     // A close that fails lost the buffered tail of the file: as bad as a
     // failed write, and never to be reported as success.
-    if (out.fail() && result) Fail(&result, kWriteFailedText);
+    if (!CloseOutput(&out) && result) Fail(&result, kWriteFailedText);
     // Recorded even when cancelled or cut short, so the rollback finds it.
     Record(path, kept);
     if (!result) break;

@@ -7,6 +7,7 @@
 #include "payload/payload_limits.h"
 #include "payload/payload_resources.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct Volume {
 bool FindVolume(const char* folder, Volume* volume) {
   char existing[MAX_PATH];
   CopyPath(existing, folder);
-  while (GetFileAttributesA(existing) == INVALID_FILE_ATTRIBUTES) {
+  while (GetFileAttributes1251(existing) == INVALID_FILE_ATTRIBUTES) {
     char* slash = std::strrchr(existing, '\\');
     if (!slash) return false;
     // "C:\" stays a root, not "C:", which names the drive's current folder.
@@ -56,11 +57,11 @@ bool FindVolume(const char* folder, Volume* volume) {
       slash[1] = 0;
     else
       *slash = 0;
-    if (std::strlen(existing) <= 3 && GetFileAttributesA(existing) == INVALID_FILE_ATTRIBUTES) return false;
+    if (std::strlen(existing) <= 3 && GetFileAttributes1251(existing) == INVALID_FILE_ATTRIBUTES) return false;
   }
-  if (!GetVolumePathNameA(existing, volume->root, MAX_PATH)) CopyPath(volume->root, existing);
+  if (!GetVolumePathName1251(existing, volume->root, MAX_PATH)) CopyPath(volume->root, existing);
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExA(existing, &available, NULL, NULL)) return false;
+  if (!GetDiskFreeSpaceEx1251(existing, &available, NULL, NULL)) return false;
   volume->freeBytes = available.QuadPart;
   return true;
 }
@@ -106,7 +107,7 @@ bool TargetSpaceSuffices(const char* installDir, const char* workDir, char* prob
   if (!FindVolume(installDir, &install) || !FindVolume(workDir, &work)) return true;
   install.neededBytes = BytesOf(kPayloadProgramResource);
   work.neededBytes = BytesOf(kPayloadWorkResource);
-  if (lstrcmpiA(install.root, work.root) == 0) {
+  if (SameNames1251(install.root, work.root)) {
     install.neededBytes += work.neededBytes;
     return VolumeSuffices(install, problem);
   }

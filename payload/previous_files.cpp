@@ -1,13 +1,13 @@
 #include "payload/previous_files.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "payload/payload_limits.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -33,7 +33,7 @@ void AppendLine(char* text, size_t bytes, const char* line) {
 // this installer gives path's file: its name, the suffix, at most a digit.
 bool IsKeptNameOf(const char* path, const char* found) {
   char name[MAX_PATH];
-  if (!KeptName(PathFindFileNameA(path), 0, name)) return false;
+  if (!KeptName(PathFindFileName1251(path), 0, name)) return false;
   size_t length = std::strlen(name);
   size_t foundLength = std::strlen(found);
   if (foundLength != length && !(foundLength == length + 1 && found[length] >= '1' && found[length] <= '9'))
@@ -41,14 +41,14 @@ bool IsKeptNameOf(const char* path, const char* found) {
   char head[MAX_PATH];
   CopyPath(head, found);
   head[length] = 0;
-  return lstrcmpiA(head, name) == 0;
+  return SameNames1251(head, name);
 }
 
 }  // namespace
 
 bool KeepPreviousFile(const char* path, char* aside) {
   aside[0] = 0;
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = GetFileAttributes1251(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -64,7 +64,7 @@ bool KeepPreviousFile(const char* path, char* aside) {
     if (!KeptName(path, n, name)) return false;
     // Without MOVEFILE_REPLACE_EXISTING: a taken name is never overwritten,
     // and the test for it is the rename itself.
-    if (MoveFileExA(path, name, 0)) {
+    if (MoveFileEx1251(path, name, 0)) {
       CopyPath(aside, name);
       return true;
     }
@@ -80,9 +80,9 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
   // Latest first: a path written twice in one run gets back, step by step,
   // what it held before the first write.
   for (int i = g_extractedCount - 1; i >= 0; --i) {
-    DeleteFileA(g_extractedFiles[i]);
+    DeleteFile1251(g_extractedFiles[i]);
     if (!g_keptFiles[i][0]) continue;
-    if (!MoveFileExA(g_keptFiles[i], g_extractedFiles[i], MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileEx1251(g_keptFiles[i], g_extractedFiles[i], MOVEFILE_REPLACE_EXISTING)) {
       restored = false;
       AppendLine(unrestored, bytes, g_extractedFiles[i]);
     }
@@ -94,7 +94,7 @@ namespace {
 
 // The length of path's folder part, its last backslash included.
 size_t FolderPartLength(const char* path) {
-  return size_t(PathFindFileNameA(path) - path);
+  return size_t(PathFindFileName1251(path) - path);
 }
 
 // Deletes the kept names, in the folder of its first folderLength
@@ -107,20 +107,20 @@ void DropKeptFilesOfFolder(int first, int end, size_t folderLength) {
   if (CopyPath(pattern, folder) != S_OK || AppendPath(pattern, "*") != S_OK ||
       AppendPath(pattern, kKeptSuffix) != S_OK || AppendPath(pattern, "*") != S_OK)
     return;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern, &found);
+  FindData1251 found;
+  HANDLE search = FindFirstFile1251(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // Only the names this installer gives the files it wrote; the pattern
-    // matches more.
-    for (int i = first; i < end; ++i) {
-      if (!IsKeptNameOf(g_extractedFiles[i], found.cFileName)) continue;
+    // matches more. Those are 1251 names: one that 1251 cannot hold is not.
+    for (int i = first; found.nameIs1251 && i < end; ++i) {
+      if (!IsKeptNameOf(g_extractedFiles[i], found.name)) continue;
       char kept[MAX_PATH];
-      if (CopyPath(kept, folder) == S_OK && AppendPath(kept, found.cFileName) == S_OK && !DeleteFileA(kept))
-        MoveFileExA(kept, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+      if (CopyPath(kept, folder) == S_OK && AppendPath(kept, found.name) == S_OK && !DeleteFile1251(kept))
+        MoveFileEx1251(kept, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
       break;
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFile1251(search, &found));
   FindClose(search);
 }
 

@@ -8,6 +8,7 @@
 
 #include "resources/resource_ids.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -21,10 +22,14 @@ DWORD TickClock() { return GetTickCount(); }
 unsigned long pageMessages = 0;
 #endif
 
-void Send(int id, UINT message, WPARAM wParam, LPARAM lParam) {
+void CountMessage() {
 #ifdef VANTOREL_COUNT_PAGE_MESSAGES
   ++pageMessages;
 #endif
+}
+
+void Send(int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  CountMessage();
   SendDlgItemMessageA(g_progressDlg, id, message, wParam, lParam);
 }
 
@@ -47,12 +52,14 @@ void BeginFrames(ProgressFrames* frames) {
 void EndFrames(const ProgressFrames*) {
 #ifdef VANTOREL_COUNT_PAGE_MESSAGES
   char name[MAX_PATH];
-  DWORD length = GetEnvironmentVariableA("VANTOREL_PAGE_MESSAGES_FILE", name, sizeof name);
-  if (length == 0 || length >= sizeof name) return;
-  FILE* file = std::fopen(name, "w");
-  if (!file) return;
-  std::fprintf(file, "%lu\n", pageMessages);
-  std::fclose(file);
+  if (!GetEnvironmentVariable1251("VANTOREL_PAGE_MESSAGES_FILE", name, sizeof name)) return;
+  HANDLE file = CreateFile1251(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return;
+  char count[32];
+  int length = std::snprintf(count, sizeof count, "%lu\n", pageMessages);
+  DWORD written = 0;
+  WriteFile(file, count, DWORD(length), &written, NULL);
+  CloseHandle(file);
 #endif
 }
 
@@ -81,7 +88,8 @@ void TickFrames(ProgressFrames* frames) {
 
 void FlushFrames(ProgressFrames* frames) {
   if (frames->file != frames->labelFile) {
-    Send(IDC_PROGRESS_FILE_PATH, WM_SETTEXT, 0, (LPARAM)frames->label);
+    CountMessage();
+    SetDlgItemText1251(g_progressDlg, IDC_PROGRESS_FILE_PATH, frames->label);
     frames->labelFile = frames->file;
   }
   SendBar(IDC_PROGRESS_FILE_BAR, &frames->filePosition);

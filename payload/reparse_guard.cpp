@@ -5,6 +5,7 @@
 #include "payload/container_format.h"
 #include "payload/payload_limits.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 
 const char kReparsePointText[] =
     "Путь проходит через ссылку на другую папку (точку повторной обработки), которую создал не "
@@ -14,8 +15,10 @@ namespace {
 
 bool KnownFolderStart(const char* path, const char* variable, char* start) {
   char folder[MAX_PATH];
-  DWORD length = GetEnvironmentVariableA(variable, folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH || !PathWithinFolder(path, folder)) return false;
+  // A folder that 1251 cannot hold is no start: the check then begins at
+  // the volume's root, which only checks more.
+  DWORD length = GetEnvironmentVariable1251(variable, folder, MAX_PATH);
+  if (length == 0 || !PathWithinFolder(path, folder)) return false;
   while (length > 3 && IsPathSeparator(folder[length - 1])) folder[--length] = 0;
   return CopyPath(start, folder) == S_OK;
 }
@@ -66,7 +69,7 @@ bool FreeOfReparsePoints(const char* path, char* found) {
     while (path[at] && !IsPathSeparator(path[at])) ++at;
     std::memcpy(part, path, at);
     part[at] = 0;
-    DWORD attributes = GetFileAttributesA(part);
+    DWORD attributes = GetFileAttributes1251(part);
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       CopyPath(found, part);

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 #include "payload/name_rules.h"
 #include "payload/payload_limits.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -17,38 +17,21 @@ bool Refuse(char* problem, const char* format, const char* text) {
 
 // The ANSI functions would take a best-fit copy ("Café" becomes "Cafe") or
 // a "?" for a character the code page lacks, and create a folder other than
-// the one typed. Only a text that converts back to itself is exact.
-bool ExactAnsi(const wchar_t* typed, char* text, char* problem) {
-  BOOL usedDefault = FALSE;
-  int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, typed, -1, text, MAX_PATH, NULL, &usedDefault);
-  if (bytes == 0) {
+// the one typed. Only a text that 1251 holds exactly is taken.
+bool Exact1251(const wchar_t* typed, char* text, char* problem) {
+  if (ConvertWideTo1251(typed, text, MAX_PATH)) return true;
+  bool tooLong = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+  unsigned long code = FirstCharacterOutside1251(typed);
+  if (tooLong || !code) {
     std::snprintf(problem, kFolderProblemBytes, "Слишком длинный путь к папке\nДопустимо не более %d символов",
                   MAX_PATH - 1);
     return false;
   }
-  wchar_t back[MAX_PATH];
-  bool same = !usedDefault && MultiByteToWideChar(CP_ACP, 0, text, -1, back, MAX_PATH) > 0 &&
-              std::wcscmp(back, typed) == 0;
-  if (same) return true;
-  // Name the first character that does not survive the round trip.
-  for (const wchar_t* c = typed; *c; ++c) {
-    int units = (*c >= 0xD800 && *c < 0xDC00 && c[1]) ? 2 : 1;
-    char one[8];
-    wchar_t again[4] = {0};
-    BOOL lost = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, c, units, one, sizeof(one), NULL, &lost);
-    if (n <= 0 || lost || MultiByteToWideChar(CP_ACP, 0, one, n, again, 4) != units ||
-        std::wmemcmp(again, c, units) != 0) {
-      unsigned long code = units == 2 ? 0x10000ul + ((c[0] - 0xD800ul) << 10) + (c[1] - 0xDC00ul) : c[0];
-      std::snprintf(problem, kFolderProblemBytes,
-                    "Путь к папке содержит символ U+%04lX, которого нет в кодировке Windows (1251).\n"
-                    "Выберите папку, имя которой состоит из русских или латинских букв, цифр и знаков.",
-                    code);
-      return false;
-    }
-    c += units - 1;
-  }
-  return Refuse(problem, "Путь к папке нельзя записать в кодировке Windows (1251):\n%s", text);
+  std::snprintf(problem, kFolderProblemBytes,
+                "Путь к папке содержит символ U+%04lX, которого нет в кодировке Windows (1251).\n"
+                "Выберите папку, имя которой состоит из русских или латинских букв, цифр и знаков.",
+                code);
+  return false;
 }
 
 const char* FaultText(NameFault fault) {
@@ -95,7 +78,7 @@ bool PartsAreNames(const char* text, char* problem) {
 
 bool InsideWindowsFolder(const char* folder) {
   char windows[MAX_PATH];
-  UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+  UINT length = GetWindowsDirectory1251(windows, MAX_PATH);
   return length > 0 && length < MAX_PATH && PathWithinFolder(folder, windows);
 }
 
@@ -106,7 +89,7 @@ bool PassesThroughFile(const char* folder, char* file) {
     if (end < length && folder[end] != '\\') continue;
     std::memcpy(file, folder, end);
     file[end] = 0;
-    DWORD attributes = GetFileAttributesA(file);
+    DWORD attributes = GetFileAttributes1251(file);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
   }
@@ -117,14 +100,15 @@ bool PassesThroughFile(const char* folder, char* file) {
 
 bool CanonicalTargetFolder(const wchar_t* typed, char* folder, char* problem) {
   char text[MAX_PATH];
-  if (!ExactAnsi(typed, text, problem)) return false;
-  // "\\?\C:\X" is C:\X; the ANSI path functions do not take the prefix.
+  if (!Exact1251(typed, text, problem)) return false;
+  // "\\?\C:\X" is C:\X, the form every later step and the records of the
+  // installation use.
   const char* path = text;
   if (std::strncmp(path, "\\\\?\\", 4) == 0) path += 4;
   if (!StartsWithDriveRoot(path))
     return Refuse(problem, "Укажите полный путь к папке, начиная с буквы диска (например, C:\\Vantorel):\n%s", text);
   if (!PartsAreNames(path, problem)) return false;
-  DWORD length = GetFullPathNameA(path, MAX_PATH, folder, NULL);
+  DWORD length = GetFullPathName1251(path, MAX_PATH, folder);
   if (length == 0 || length >= MAX_PATH) {
     folder[0] = 0;
     return Refuse(problem, "Слишком длинный путь к папке:\n%s", text);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/platform_text.h"
+
 namespace {
 
 struct EndPoint {
@@ -20,11 +22,11 @@ struct EndPoint {
 };
 
 bool Present(const EndPoint& point) {
-  if (!point.isKey) return GetFileAttributesA(point.name) != INVALID_FILE_ATTRIBUTES;
+  if (!point.isKey) return GetFileAttributes1251(point.name) != INVALID_FILE_ATTRIBUTES;
   HKEY key;
   // The view of the installation's entry: the 64-bit one where there is one
   // (the flag is ignored on a 32-bit system).
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, point.name, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyEx1251(HKEY_LOCAL_MACHINE, point.name, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
@@ -33,7 +35,7 @@ bool Present(const EndPoint& point) {
 EndPoint ReadEndPoint() {
   EndPoint point = {};
   char text[MAX_PATH + 16];
-  DWORD length = GetEnvironmentVariableA(kTestEndVariable, text, sizeof text);
+  DWORD length = GetEnvironmentVariable1251(kTestEndVariable, text, sizeof text);
   if (length < 2 || length >= sizeof text || (text[0] != '+' && text[0] != '-')) return point;
   point.appears = text[0] == '+';
   point.wanted = 1;

@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -91,8 +92,8 @@ void Integrate(bool* result) {
   // cannot be brought back and stays.
   if (!*result && !earlier) {
     RemoveRegistration(g_installDir);
-    if (g_desktopLinkPath[0]) DeleteFileA(g_desktopLinkPath);
-    if (g_programsLinkPath[0]) DeleteFileA(g_programsLinkPath);
+    if (g_desktopLinkPath[0]) DeleteFile1251(g_desktopLinkPath);
+    if (g_programsLinkPath[0]) DeleteFile1251(g_programsLinkPath);
   }
   CoUninitialize();
 }

@@ -1,6 +1,5 @@
 #include "payload/workpath.h"
 
-#include <cstdio>
 #include <cstring>
 
 const char kWorkpathFileName[] = "workpath";
@@ -46,39 +45,5 @@ bool WorkpathFilePath(const char* installDir, char* out) {
   std::memcpy(out, installDir, length);
   out[length] = '\\';
   std::strcpy(out + length + 1, kWorkpathFileName);
-  return true;
-}
-
-bool WriteWorkpathFile(const char* installDir, const char* workDir) {
-  char path[kPathTextBytes];
-  if (!WorkpathFilePath(installDir, path)) return false;
-  char text[kPathTextBytes];
-  MakeWorkpathText(installDir, workDir, text);
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  size_t length = std::strlen(text);
-  bool written = std::fwrite(text, 1, length, file) == length;
-  return std::fclose(file) == 0 && written;
-}
-
-bool ReadWorkpathText(const char* installDir, char* text, size_t* storedBytes) {
-  text[0] = 0;
-  *storedBytes = 0;
-  char path[kPathTextBytes];
-  if (!WorkpathFilePath(installDir, path)) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  // One byte more than a text may have, so that a longer file shows as such.
-  char bytes[kPathTextBytes];
-  size_t got = std::fread(bytes, 1, sizeof bytes, file);
-  bool readable = !std::ferror(file);
-  long length = 0;
-  if (readable && std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-  std::fclose(file);
-  if (!readable || length < 0) return false;
-  size_t kept = got < kMaxPathChars ? got : kMaxPathChars;
-  std::memcpy(text, bytes, kept);
-  text[kept] = 0;
-  *storedBytes = size_t(length);
   return true;
 }

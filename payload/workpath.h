@@ -7,7 +7,10 @@
 // The one place that knows the file's name, where it lies, its text rule and
 // how it is written and read: the worker writes it, the folder page reads it
 // back in Repair mode, and the demo's application and uninstaller read it
-// too. Plain C stdio, no Windows headers, so the host tests build it as well.
+// too. The rule (payload/workpath.cpp) is plain C++, so the host tests build
+// it as well; the file itself is written and read in
+// payload/workpath_file.cpp, through the 1251 boundary (the path is a 1251
+// text, which a stdio stream would read in the system's code page).
 #pragma once
 
 #include <cstddef>

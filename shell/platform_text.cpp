@@ -339,6 +339,11 @@ DWORD GetFileAttributes1251(const char* path) {
   return wide.ok() ? GetFileAttributesW(wide.get()) : INVALID_FILE_ATTRIBUTES;
 }
 
+BOOL GetFileAttributesEx1251(const char* path, GET_FILEEX_INFO_LEVELS level, void* information) {
+  CWideText wide(path);
+  return wide.ok() && GetFileAttributesExW(wide.get(), level, information);
+}
+
 BOOL SetFileAttributes1251(const char* path, DWORD attributes) {
   CWideText wide(path);
   return wide.ok() && SetFileAttributesW(wide.get(), attributes);

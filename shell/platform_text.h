@@ -107,6 +107,7 @@ BOOL DeleteFile1251(const char* path);
 BOOL MoveFileEx1251(const char* from, const char* to, DWORD flags);
 BOOL CopyFile1251(const char* from, const char* to, BOOL failIfExists);
 DWORD GetFileAttributes1251(const char* path);
+BOOL GetFileAttributesEx1251(const char* path, GET_FILEEX_INFO_LEVELS level, void* information);
 BOOL SetFileAttributes1251(const char* path, DWORD attributes);
 
 // What a folder search found. A name that 1251 cannot hold is reported as

@@ -14,7 +14,9 @@
 #include "payload/directory.h"
 #include "payload/reparse_guard.h"
 #include "scratch_folder.h"
+#include "shell/platform_text.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -60,9 +62,9 @@ class BoxWatcher {
       if (!box) continue;
       SeenBox seen;
       seen.caption = CaptionOf(box);
-      char text[1024] = "";
-      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-      seen.text = text;
+      wchar_t text[1024] = L"";
+      GetDlgItemTextW(box, 0xFFFF, text, 1024);
+      seen.text = WideToText(text);
       seen.owner = GetWindow(box, GW_OWNER);
       self->boxes_.push_back(seen);
       PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -140,9 +142,9 @@ class EnsureDirectory : public testing::Test {
     return outcome;
   }
 
-  void MakeFolder(const std::string& path) { ASSERT_TRUE(CreateDirectoryA(path.c_str(), NULL)) << path; }
+  void MakeFolder(const std::string& path) { ASSERT_TRUE(CreateDirectory1251(path.c_str(), NULL)) << path; }
   void MakeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    HANDLE file = CreateFile1251(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
     CloseHandle(file);
   }

@@ -1,15 +1,19 @@
 # Tests of folder creation: EnsureDirectoryPath with its messages,
-# CreateSharedDirectory with the Users grant, and the rules of a typed
-# target folder. They work in scratch folders
-# below C:\ of the prefix and remove them afterwards.
+# CreateSharedDirectory with the Users grant, the rules of a typed target
+# folder, and the workpath file. They work in scratch folders below C:\ of
+# the prefix and remove them afterwards; under code page 1252 as well, where
+# a Cyrillic name or message is right only if it crossed to the system in
+# 1251.
 add_executable(directory_test
   directory_test.cpp
   users_grant_test.cpp
   target_folder_test.cpp
+  workpath_file_test.cpp
   scratch_folder.cpp
 )
 target_link_libraries(directory_test PRIVATE vantorel_core vantorel_gtest_main)
-vantorel_add_wine_test(NAME unit.directory COMMAND directory_test PREFIXES win64 win32 winxp)
+vantorel_add_wine_test(NAME unit.directory COMMAND directory_test
+                       PREFIXES win64 win32 winxp win64cp1252 winxpcp1252)
 
 # The refusal of reparse points, against Unix symbolic links that the
 # wrapper plants in the prefix first.

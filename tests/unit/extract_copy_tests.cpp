@@ -150,10 +150,10 @@ TEST_F(ExtractTest, PageFollowsRunAtFramePaceWhateverTheClock) {
       EXPECT_EQ(3u, dialog.events.size()) << "a run with no frame sends its end state alone";
     }
 
-    char shown[MAX_PATH];
-    memset(shown, '#', sizeof shown);
-    GetDlgItemTextA(dialog.Window(), IDC_PROGRESS_FILE_PATH, shown, sizeof shown);
-    EXPECT_EQ(paths.back(), shown) << "IDC_PROGRESS_FILE_PATH after the run";
+    wchar_t shown[MAX_PATH];
+    wmemset(shown, L'#', MAX_PATH);
+    GetDlgItemTextW(dialog.Window(), IDC_PROGRESS_FILE_PATH, shown, MAX_PATH);
+    EXPECT_EQ(paths.back(), WideToText(shown)) << "IDC_PROGRESS_FILE_PATH after the run";
   }
 }
 
@@ -244,6 +244,34 @@ TEST_F(ExtractTest, SecondCallAppendsToRecordAndProgress) {
   for (size_t i = 1; i < run.size(); ++i) EXPECT_LT(run[i - 1], run[i]) << "IDC_PROGRESS_FILES_BAR: " << Describe(run);
   for (size_t i = 0; i < program.Count(); ++i) EXPECT_TRUE(FileHolds(paths[i], program.Data(i)));
   for (size_t i = 0; i < work.Count(); ++i) EXPECT_TRUE(FileHolds(paths[3 + i], work.Data(i)));
+}
+
+// The payload's Cyrillic names, below a Cyrillic target folder, land under
+// the letters meant: looked for by their wide names, not through the
+// installer's own conversions.
+TEST_F(ExtractTest, CyrillicNamesLandUnderTheLettersMeant) {
+  ContainerBuilder builder;
+  builder.AddPattern("Руководство.txt", "\\docs\\ru\\", 300, 71);
+  builder.AddPattern("Справка.txt", "\\Документация\\", 129, 72);
+  builder.AddPattern("Ёлка №1.bin", "\\", 0, 73);
+  std::vector<unsigned char> container = builder.Build();
+  std::string target = scratch + "\\Программы\\Orvelstane";
+  ASSERT_TRUE(RunExtract(container, builder.Count(), target)) << g_errorText;
+
+  const std::wstring wideTarget = TextToWide(target);
+  const wchar_t* landed[] = {L"\\docs\\ru\\Руководство.txt", L"\\Документация\\Справка.txt", L"\\Ёлка №1.bin"};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(WideToText(landed[i]));
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW((wideTarget + landed[i]).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(builder.Data(i).size(), data.nFileSizeLow);
+    EXPECT_TRUE(FileHolds(target + WideToText(landed[i]), builder.Data(i)));
+  }
+  EXPECT_TRUE(RecordHolds({target + "\\docs\\ru\\Руководство.txt", target + "\\Документация\\Справка.txt",
+                           target + "\\Ёлка №1.bin"}));
+  std::vector<FileEvents> files = GroupByFile(dialog.events);
+  ASSERT_EQ(3u, files.size());
+  EXPECT_EQ(target + "\\Документация\\Справка.txt", files[1].label);
 }
 
 }  // namespace

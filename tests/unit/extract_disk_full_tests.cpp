@@ -25,7 +25,7 @@ class ExtractDiskFullTest : public ExtractTest {
     ExtractTest::SetUp();
     if (HasFatalFailure()) return;
     ULARGE_INTEGER free, total;
-    if (!GetDiskFreeSpaceExA("T:\\", &free, &total, NULL))
+    if (!GetDiskFreeSpaceEx1251("T:\\", &free, &total, NULL))
       GTEST_SKIP() << "no drive T: (extract_tmpfs.sh mounts it, and only as root)";
     if (total.QuadPart > 8u * 1024 * 1024)
       GTEST_SKIP() << "drive T: is " << total.QuadPart << " bytes, not the small tmpfs of extract_tmpfs.sh";
@@ -73,7 +73,7 @@ TEST_F(ExtractDiskFullTest, WriteFailingMidFileEndsRun) {
 // stay in the stream's buffer: every write succeeds, only the close fails.
 TEST_F(ExtractDiskFullTest, CloseFailingOnFullDiskEndsRun) {
   std::string filler = drive + "\\filler";
-  HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateFile1251(filler.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
   std::vector<unsigned char> chunk(4096, 'F');
   DWORD written = 0;
@@ -81,7 +81,7 @@ TEST_F(ExtractDiskFullTest, CloseFailingOnFullDiskEndsRun) {
   }
   CloseHandle(file);
   ULARGE_INTEGER free, total;
-  ASSERT_TRUE(GetDiskFreeSpaceExA("T:\\", &free, &total, NULL));
+  ASSERT_TRUE(GetDiskFreeSpaceEx1251("T:\\", &free, &total, NULL));
   ASSERT_LT(free.QuadPart, 4096u) << "T: did not fill up";
 
   ContainerBuilder builder;

@@ -20,17 +20,17 @@ namespace {
 // Every file beneath a folder, as paths relative to it; folders are not
 // listed, only descended into.
 void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  FindData1251 found;
+  HANDLE search = FindFirstFile1251((folder + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    std::string name = found.cFileName;
+    std::string name = WideToText(found.wideName);
     if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (found.attributes & FILE_ATTRIBUTE_DIRECTORY)
       ListFiles(folder + "\\" + name, prefix + name + "\\", files);
     else
       files->push_back(prefix + name);
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFile1251(search, &found));
   FindClose(search);
 }
 
@@ -92,16 +92,16 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
       break;
     case kLockedFile:
       ASSERT_TRUE(WriteBytes(blocked, earlier));
-      lock = CreateFileA(blocked.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+      lock = CreateFile1251(blocked.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
       ASSERT_NE(INVALID_HANDLE_VALUE, lock);
       break;
     case kReadOnlyFile:
       ASSERT_TRUE(WriteBytes(blocked, earlier));
-      ASSERT_TRUE(SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_READONLY));
+      ASSERT_TRUE(SetFileAttributes1251(blocked.c_str(), FILE_ATTRIBUTE_READONLY));
       break;
     case kImmutableFile:
       ASSERT_TRUE(FileHolds(blocked, earlier)) << "the fixture's file is not in place";
-      ASSERT_TRUE(GetFileAttributesA(blocked.c_str()) & FILE_ATTRIBUTE_READONLY);
+      ASSERT_TRUE(GetFileAttributes1251(blocked.c_str()) & FILE_ATTRIBUTE_READONLY);
       break;
   }
   ContainerBuilder builder;
@@ -131,7 +131,7 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
   }
   if (c.obstacle == kLockedFile || c.obstacle == kReadOnlyFile || c.obstacle == kImmutableFile) {
     EXPECT_TRUE(FileHolds(blocked, earlier)) << "the file in the way was cut";
-    SetFileAttributesA(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributes1251(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 
@@ -148,16 +148,16 @@ TEST_F(ExtractTest, BlockedEntryEndsRunWithItsText) {
 // shown and is skipped (a file system without the immutable flag).
 TEST_F(ExtractTest, ReadOnlyFileAtPathEndsRun) {
   char prepared[MAX_PATH] = "";
-  DWORD length = GetEnvironmentVariableA("VANTOREL_READONLY_FOLDER", prepared, sizeof prepared);
+  DWORD length = GetEnvironmentVariable1251("VANTOREL_READONLY_FOLDER", prepared, sizeof prepared);
   if (length > 0 && length < sizeof prepared && FileExists(std::string(prepared) + "\\blocked.bin")) {
     ExpectBlockedRun(kImmutableCase, prepared, dialog);
     return;
   }
   std::string probe = scratch + "\\probe.bin";
   ASSERT_TRUE(WriteBytes(probe, {}));
-  ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY));
-  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(SetFileAttributes1251(probe.c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE file = CreateFile1251(probe.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  SetFileAttributes1251(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     GTEST_SKIP() << "this system opens a read-only file for writing (Wine run as root) and no immutable file was prepared";

@@ -87,14 +87,16 @@ std::string Describe(const std::vector<uint32_t>& positions) {
 bool RecordingDialog::Create() {
   INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&classes);
-  dialog_ = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_PROGRESS_PAGE), NULL, QuietDlgProc, 0);
+  // Unicode windows, as the installer's pages are: a label sent in 1251
+  // arrives as the letters meant under any code page.
+  dialog_ = CreateDialogParam1251(GetModuleHandleA(NULL), IDD_PROGRESS_PAGE, NULL, QuietDlgProc, 0);
   if (!dialog_) return false;
   const int controls[] = {IDC_PROGRESS_FILES_BAR, IDC_PROGRESS_FILE_PATH, IDC_PROGRESS_FILE_BAR};
   for (int id : controls) {
     HWND control = GetDlgItem(dialog_, id);
     if (!control) return false;
-    LONG_PTR original = SetWindowLongPtrA(control, GWLP_WNDPROC, (LONG_PTR)ControlProc);
-    SetWindowLongPtrA(control, GWLP_USERDATA, original);
+    LONG_PTR original = SetWindowLongPtrW(control, GWLP_WNDPROC, (LONG_PTR)ControlProc);
+    SetWindowLongPtrW(control, GWLP_USERDATA, original);
   }
   // The ranges that the installation worker gives the bars.
   SendDlgItemMessageA(dialog_, IDC_PROGRESS_FILES_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 2000));
@@ -112,18 +114,18 @@ void RecordingDialog::Destroy() {
 }
 
 LRESULT CALLBACK RecordingDialog::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-  WNDPROC original = (WNDPROC)GetWindowLongPtrA(control, GWLP_USERDATA);
+  WNDPROC original = (WNDPROC)GetWindowLongPtrW(control, GWLP_USERDATA);
   RecordingDialog* recording = g_recording;
   if (recording && (message == PBM_SETPOS || message == WM_SETTEXT)) {
     ControlEvent event;
     event.control = GetDlgCtrlID(control);
     event.value = message == PBM_SETPOS ? uint32_t(wParam) : 0;
-    if (message == WM_SETTEXT && lParam) event.text = (const char*)lParam;
+    if (message == WM_SETTEXT && lParam) event.text = WideToText((const wchar_t*)lParam);
     event.reading = clockReadings;
     recording->events.push_back(event);
     if (recording->onEvent) recording->onEvent(event);
   }
-  return CallWindowProcA(original, control, message, wParam, lParam);
+  return CallWindowProcW(original, control, message, wParam, lParam);
 }
 
 ExtractRun::~ExtractRun() {
@@ -180,9 +182,9 @@ bool ExtractRun::PumpUntilDone(DWORD milliseconds) {
     DWORD woken = MsgWaitForMultipleObjects(1, &thread_, FALSE, left, QS_ALLINPUT);
     if (woken == WAIT_OBJECT_0) return true;
     MSG message;
-    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
     if (woken == WAIT_TIMEOUT) return Done();
   }
@@ -195,9 +197,9 @@ void ExtractRun::PumpFor(DWORD milliseconds) {
     if (spent >= milliseconds) return;
     MsgWaitForMultipleObjects(0, NULL, FALSE, milliseconds - spent, QS_ALLINPUT);
     MSG message;
-    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
   }
 }
@@ -222,17 +224,17 @@ bool RunExtract(const std::vector<unsigned char>& container, uint32_t count, con
 
 std::string TempFolder() {
   char path[MAX_PATH] = "";
-  DWORD length = GetTempPathA(MAX_PATH, path);
+  DWORD length = GetTempPath1251(MAX_PATH, path);
   while (length > 0 && path[length - 1] == '\\') path[--length] = 0;
   return path;
 }
 
 bool MakeFolder(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectory1251(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateFile1251(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, NULL);
@@ -241,7 +243,7 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 }
 
 bool ReadBytes(const std::string& path, std::vector<unsigned char>* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+  HANDLE file = CreateFile1251(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return false;
   bytes->clear();
@@ -255,12 +257,12 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>* bytes) {
 }
 
 bool PathExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributes1251(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int64_t SizeOnDisk(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!GetFileAttributesEx1251(path.c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -315,7 +317,9 @@ void ExtractTest::SetUp() {
   for (char& c : name)
     if (c == '/') c = '_';
   ASSERT_TRUE(MakeFolder(RootScratch()));
-  scratch = RootScratch() + "\\" + name;
+  // In Cyrillic, so that every case also shows that names reach the disk
+  // as the letters meant, whatever the ANSI code page.
+  scratch = RootScratch() + "\\" + name + "_Папка";
   RemoveTree(scratch);
   ASSERT_TRUE(MakeFolder(scratch)) << scratch;
 }
@@ -324,6 +328,6 @@ void ExtractTest::TearDown() {
   g_frameClock = saved_clock_;
   dialog.Destroy();
   RemoveTree(scratch);
-  RemoveDirectoryA(RootScratch().c_str());  // only once it is empty
+  RemoveDirectory1251(RootScratch().c_str());  // only once it is empty
   ResetExtractionState();
 }

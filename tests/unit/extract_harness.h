@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+// The tests' texts are 1251, as the installer's: they reach the system
+// through the installer's boundary, the same under any ANSI code page.
+#include "shell/platform_text.h"
 #include "tests/support/machine.h"
+#include "tests/support/wide_text.h"
 
 // One message that reached a control of the dialog.
 struct ControlEvent {
@@ -128,7 +132,7 @@ class ExtractTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   RecordingDialog dialog;
-  std::string scratch;  // no trailing backslash
+  std::string scratch;  // no trailing backslash; its last name is Cyrillic
 
  private:
   DWORD (*saved_clock_)() = nullptr;

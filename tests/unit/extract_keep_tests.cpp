@@ -169,7 +169,7 @@ TEST_F(KeepTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
 TEST_F(KeepTest, RollbackNamesAFileItCannotPutBack) {
   RunWhole();
   std::string held = scratch + "\\old.bin";
-  HANDLE lock = CreateFileA(held.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE lock = CreateFile1251(held.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, lock);
   char unrestored[1000];
   bool restored = RollBackFiles(unrestored, sizeof unrestored);
@@ -209,7 +209,7 @@ TEST_F(KeepTest, KeptFileInUseIsDeletedAtTheNextRestart) {
   const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
   RunWhole();
   std::string kept = scratch + "\\old.bin.vantorel-old";
-  HANDLE lock = CreateFileA(kept.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE lock = CreateFile1251(kept.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, lock);
   DropKeptFiles();
   CloseHandle(lock);
@@ -217,7 +217,7 @@ TEST_F(KeepTest, KeptFileInUseIsDeletedAtTheNextRestart) {
   EXPECT_FALSE(PathExists(scratch + "\\sub\\old2.bin.vantorel-old")) << "a kept file not in use stays";
 
   HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx1251(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key));
   std::vector<wchar_t> value(64 * 1024);
   DWORD bytes = DWORD(value.size() * sizeof(wchar_t)), type = 0;
   LONG read = RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, &type, (BYTE*)value.data(), &bytes);
@@ -230,9 +230,7 @@ TEST_F(KeepTest, KeptFileInUseIsDeletedAtTheNextRestart) {
     i += text.size() + 1;
     if (i < bytes / sizeof(wchar_t) && !value[i]) texts.push_back(L""), ++i;
   }
-  wchar_t wideKept[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, kept.c_str(), -1, wideKept, MAX_PATH);
-  std::wstring expected = std::wstring(L"\\??\\") + wideKept;
+  std::wstring expected = L"\\??\\" + TextToWide(kept);
   bool found = false;
   std::wstring others;  // the value without this test's deletion
   for (size_t i = 0; i + 1 < texts.size(); i += 2) {

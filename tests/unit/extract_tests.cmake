@@ -16,6 +16,12 @@ target_link_libraries(extract_test PRIVATE vantorel_core vantorel_gtest_main com
 # first prefix's chain (cmake/WineTests.cmake).
 vantorel_add_wine_test(NAME unit.extract COMMAND extract_test --gtest_filter=-ExtractDiskFullTest.*
                        PREFIXES win64b win32b ENVIRONMENT VANTOREL_READONLY_FOLDER=C:\\vantorel-readonly)
+# Under code page 1252 the scratch folder's Cyrillic name and the payload's
+# reach the disk as the letters meant only through the 1251 boundary. The
+# read-only case has no fixture there, so it would only show as skipped.
+vantorel_add_wine_test(NAME unit.extract COMMAND extract_test
+                       --gtest_filter=-ExtractDiskFullTest.*:ExtractTest.ReadOnlyFileAtPathEndsRun
+                       PREFIXES win64cp1252)
 
 # The read-only case needs a file that root cannot write either: made
 # immutable from the Linux side around the test (extract_readonly.sh).

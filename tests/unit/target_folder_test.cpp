@@ -11,20 +11,20 @@
 
 #include "payload/target_folder.h"
 #include "scratch_folder.h"
+#include "shell/platform_text.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
-std::wstring Wide(const std::string& ansi) {
-  wchar_t text[1024];
-  return MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, text, 1024) > 0 ? std::wstring(text) : std::wstring();
-}
+// What the user typed, from a 1251 text of the test.
+std::wstring Wide(const std::string& text) { return TextToWide(text); }
 
 class TargetFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = ScratchFolderPath("target_folder");
-    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), NULL));
-    HANDLE file = CreateFileA((root_ + "\\afile").c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    ASSERT_TRUE(CreateDirectory1251(root_.c_str(), NULL));
+    HANDLE file = CreateFile1251((root_ + "\\afile").c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     CloseHandle(file);
   }
@@ -32,13 +32,13 @@ class TargetFolderTest : public ::testing::Test {
 
   // Only "afile" beneath the scratch folder.
   void ExpectNothingMade(const std::string& label) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((root_ + "\\*").c_str(), &found);
+    FindData1251 found;
+    HANDLE search = FindFirstFile1251((root_ + "\\*").c_str(), &found);
     ASSERT_NE(INVALID_HANDLE_VALUE, search);
     do {
-      std::string name = found.cFileName;
+      std::string name = WideToText(found.wideName);
       EXPECT_TRUE(name == "." || name == ".." || name == "afile") << label << ": made " << name;
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFile1251(search, &found));
     FindClose(search);
   }
 
@@ -109,7 +109,7 @@ TEST_F(TargetFolderTest, Refusals) {
 
 TEST_F(TargetFolderTest, WindowsFolderAndBelowRefused) {
   char windows[MAX_PATH];
-  UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+  UINT length = GetWindowsDirectory1251(windows, MAX_PATH);
   ASSERT_GT(length, 0u);
   const std::string kReason = "Нельзя устанавливать в папку Windows:\n";
   std::string beside = std::string(windows) + "Apps";  // "C:\windowsApps" is not inside
