@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include <cstdio>
 
 #include "integration/installation_record.h"
 #include "payload/payload_limits.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -25,16 +25,19 @@ bool ReadInstallationLogFile(const char* installDir, InstallationLog* log, bool*
   *present = false;
   std::string path;
   if (!LogPath(installDir, kLogFileName, &path)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  HANDLE file = CreateFile1251(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return false;
   *present = true;
   std::string text;
   char piece[4096];
-  size_t got;
-  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0 && long(text.size()) <= kMaxLogBytes)
+  DWORD got = 0;
+  bool readable;
+  while ((readable = ReadFile(file, piece, sizeof piece, &got, NULL) != FALSE) && got > 0 &&
+         long(text.size()) <= kMaxLogBytes)
     text.append(piece, got);
-  bool readable = !std::ferror(file) && long(text.size()) <= kMaxLogBytes;
-  std::fclose(file);
+  CloseHandle(file);
+  readable = readable && long(text.size()) <= kMaxLogBytes;
   return readable && ParseInstallationLog(text.data(), text.size(), log);
 }
 
@@ -43,15 +46,17 @@ bool WriteInstallationLogFile(const char* installDir, const InstallationLog& log
   std::string path;
   if (!LogPath(installDir, kLogPartialFileName, &partial) || !LogPath(installDir, kLogFileName, &path)) return false;
   std::string text = FormatInstallationLog(log);
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (!file) return false;
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
+  HANDLE file = CreateFile1251(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool whole = WriteFile(file, text.data(), DWORD(text.size()), &written, NULL) && written == text.size();
+  whole = CloseHandle(file) && whole;
   // Renamed over the old log only once it is whole on disk: a run ended by
   // force leaves the old log or the new one.
-  if (!written || !MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(partial.c_str());
+  if (!whole ||
+      !MoveFileEx1251(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFile1251(partial.c_str());
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 
@@ -51,17 +52,16 @@ REGSAM Access() {
 }
 
 bool OpenKey(const HKEY root, const char* path, HKEY* key) {
-  return RegCreateKeyExA(root, path, 0, NULL, REG_OPTION_NON_VOLATILE, Access(), NULL, key, NULL) ==
-         ERROR_SUCCESS;
+  return RegCreateKeyEx1251(root, path, REG_OPTION_NON_VOLATILE, Access(), key, NULL) == ERROR_SUCCESS;
 }
 
 // Text values keep their terminating zero.
 bool SetText(HKEY key, const char* name, const char* text) {
-  return RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1) == ERROR_SUCCESS;
+  return RegSetTextValue1251(key, name, text) == ERROR_SUCCESS;
 }
 
 bool SetNumber(HKEY key, const char* name, DWORD number) {
-  return RegSetValueExA(key, name, 0, REG_DWORD, (const BYTE*)&number, sizeof(number)) == ERROR_SUCCESS;
+  return RegSetNumberValue1251(key, name, number) == ERROR_SUCCESS;
 }
 
 bool Fail(const char* text) {
@@ -105,14 +105,8 @@ bool WriteClassKey(const char* path, const TextValue* values, int count) {
   return written || Fail(kAssociationFailedText);
 }
 
-// RegDeleteKeyA cannot choose a view; RegDeleteKeyExA can, but exists only
-// on 64-bit systems and Vista onwards, so it is looked up by name.
 LONG DeleteKeyInView(HKEY root, const char* path) {
-  typedef LONG(WINAPI * DeleteKeyExFn)(HKEY, LPCSTR, REGSAM, DWORD);
-  DeleteKeyExFn deleteKeyEx =
-      (DeleteKeyExFn)(void*)GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA");
-  if (View() && deleteKeyEx) return deleteKeyEx(root, path, View(), 0);
-  return RegDeleteKeyA(root, path);
+  return RegDeleteKeyEx1251(root, path, View());
 }
 
 bool IsGone(LONG status) {
@@ -122,59 +116,53 @@ bool IsGone(LONG status) {
 // A key with everything beneath it; a key that is not there counts as gone.
 bool DeleteTree(HKEY root, const char* path) {
   HKEY key;
-  LONG status = RegOpenKeyExA(root, path, 0, KEY_READ | View(), &key);
+  LONG status = RegOpenKeyEx1251(root, path, 0, KEY_READ | View(), &key);
   if (status != ERROR_SUCCESS) return IsGone(status);
   bool emptied = true;
   char name[MAX_PATH];
-  DWORD length = sizeof(name);
-  // Each deleted sub-key moves the next one to index 0.
-  while (emptied && RegEnumKeyExA(key, 0, name, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS) {
+  // Each deleted sub-key moves the next one to index 0. A sub-key whose
+  // name 1251 cannot hold ends the loop, and the key then stays.
+  while (emptied && RegEnumKeyEx1251(key, 0, name, sizeof name) == ERROR_SUCCESS) {
     char child[MAX_PATH];
     CopyPath(child, path);
     AppendPath(child, "\\");
     emptied = AppendPath(child, name) == S_OK && DeleteTree(root, child);
-    length = sizeof(name);
   }
   RegCloseKey(key);
   return emptied && IsGone(DeleteKeyInView(root, path));
 }
 
-// A text value into out (MAX_PATH bytes); false when missing, not text or
-// longer than 259 characters. RegQueryValueEx does not terminate what it
-// reads, and the value may be anything a user or another program stored:
-// it is read with room for one byte more and terminated here.
+// A text value into out (MAX_PATH bytes); false when missing, not REG_SZ,
+// longer than 259 characters or not a 1251 text. The value may be anything
+// a user or another program stored; RegQueryTextValue1251 terminates it.
 bool ReadText(HKEY root, const char* path, const char* name, char* out) {
   out[0] = 0;
   HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS) return false;
-  char text[MAX_PATH + 1];
+  if (RegOpenKeyEx1251(root, path, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS) return false;
   DWORD type = 0;
-  DWORD bytes = MAX_PATH;
-  LONG status = RegQueryValueExA(key, name, NULL, &type, (BYTE*)text, &bytes);
+  LONG status = RegQueryTextValue1251(key, name, out, MAX_PATH, &type);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return false;
-  text[bytes] = 0;
-  if (strnlen(text, bytes) > MAX_PATH - 1) return false;
-  CopyPath(out, text);
-  return true;
+  if (status == ERROR_SUCCESS && type == REG_SZ) return true;
+  out[0] = 0;
+  return false;
 }
 
 bool StartsThisProgram(const char* path, const char* openCommand) {
   char command[MAX_PATH];
-  return ReadText(HKEY_CLASSES_ROOT, path, "", command) && lstrcmpiA(command, openCommand) == 0;
+  return ReadText(HKEY_CLASSES_ROOT, path, "", command) && SameNames1251(command, openCommand);
 }
 
 // A recorded shortcut, and the maker's menu folder when it is left empty.
 bool DeleteShortcut(const char* link) {
   if (!link[0]) return true;
-  bool gone = DeleteFileA(link) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  bool gone = DeleteFile1251(link) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
   char folder[MAX_PATH];
   CopyPath(folder, link);
   char* slash = strrchr(folder, '\\');
   if (slash) {
     *slash = 0;
     const char* name = strrchr(folder, '\\');
-    if (name && lstrcmpiA(name + 1, "Orvelstane") == 0) RemoveDirectoryA(folder);
+    if (name && SameNames1251(name + 1, "Orvelstane")) RemoveDirectory1251(folder);
   }
   return gone;
 }
@@ -187,7 +175,7 @@ bool ReadUninstallText(const char* name, char* out) {
 
 bool InstallationRegistered() {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS)
+  if (RegOpenKeyEx1251(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
@@ -205,7 +193,7 @@ bool RemoveRegistration(const char* installDir) {
   // Keys that another installation or program has taken over stay theirs.
   if (StartsThisProgram("Applications\\Vantorel.exe\\shell\\open\\command", t.openCommand)) {
     char extension[MAX_PATH];
-    if (ReadText(HKEY_CLASSES_ROOT, ".qvp", "", extension) && lstrcmpiA(extension, "Applications\\Vantorel.exe") == 0 &&
+    if (ReadText(HKEY_CLASSES_ROOT, ".qvp", "", extension) && SameNames1251(extension, "Applications\\Vantorel.exe") &&
         !DeleteTree(HKEY_CLASSES_ROOT, ".qvp"))
       removed = false;
     if (!DeleteTree(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe")) removed = false;

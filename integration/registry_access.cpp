@@ -1,6 +1,9 @@
 #include "integration/registry_access.h"
 
+#include <cstring>
+
 #include "payload/payload_limits.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -8,15 +11,7 @@ bool IsGone(LONG status) {
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
 }
 
-// RegDeleteKeyA cannot choose a view; RegDeleteKeyExA can, but exists only
-// on 64-bit systems and Vista onwards, so it is looked up by name.
-LONG DeleteKeyInView(HKEY root, const char* key, REGSAM view) {
-  typedef LONG(WINAPI * DeleteKeyExFn)(HKEY, LPCSTR, REGSAM, DWORD);
-  DeleteKeyExFn deleteKeyEx =
-      (DeleteKeyExFn)(void*)GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA");
-  if (view && deleteKeyEx) return deleteKeyEx(root, key, view, 0);
-  return RegDeleteKeyA(root, key);
-}
+LONG DeleteKeyInView(HKEY root, const char* key, REGSAM view) { return RegDeleteKeyEx1251(root, key, view); }
 
 }  // namespace
 
@@ -39,14 +34,14 @@ bool ReadValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWOR
   data->clear();
   *type = REG_NONE;
   HKEY opened;
-  if (RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyEx1251(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
   DWORD bytes = 0;
-  LONG status = RegQueryValueExA(opened, name, NULL, type, NULL, &bytes);
+  LONG status = RegQueryValueEx1251(opened, name, type, NULL, &bytes);
   // A value may change between the two calls; read until it fits.
   for (int attempt = 0; status == ERROR_SUCCESS && attempt < 4; ++attempt) {
     data->resize(bytes);
     DWORD got = bytes;
-    status = RegQueryValueExA(opened, name, NULL, type, bytes ? (BYTE*)&(*data)[0] : NULL, &got);
+    status = RegQueryValueEx1251(opened, name, type, bytes ? (BYTE*)&(*data)[0] : NULL, &got);
     if (status == ERROR_SUCCESS) {
       data->resize(got);
       break;
@@ -77,8 +72,7 @@ bool ReadTextIn(HKEY root, const char* key, const char* name, REGSAM view, std::
 bool CreateKeyIn(HKEY root, const char* key, REGSAM view, bool* created) {
   HKEY opened;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(root, key, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_WRITE | view, NULL, &opened, &disposition) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyEx1251(root, key, REG_OPTION_NON_VOLATILE, KEY_WRITE | view, &opened, &disposition) != ERROR_SUCCESS)
     return false;
   RegCloseKey(opened);
   if (created) *created = disposition == REG_CREATED_NEW_KEY;
@@ -87,15 +81,14 @@ bool CreateKeyIn(HKEY root, const char* key, REGSAM view, bool* created) {
 
 bool WriteValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWORD type, const std::string& data) {
   HKEY opened;
-  if (RegCreateKeyExA(root, key, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_WRITE | view, NULL, &opened, NULL) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyEx1251(root, key, REG_OPTION_NON_VOLATILE, KEY_WRITE | view, &opened, NULL) != ERROR_SUCCESS)
     return false;
-  LONG status = RegSetValueExA(opened, name, 0, type, (const BYTE*)data.data(), DWORD(data.size()));
+  LONG status = RegSetValueEx1251(opened, name, type, (const BYTE*)data.data(), DWORD(data.size()));
   RegCloseKey(opened);
   return status == ERROR_SUCCESS;
 }
 
-std::string TextValueBytes(const char* text) { return std::string(text, lstrlenA(text) + 1); }
+std::string TextValueBytes(const char* text) { return std::string(text, std::strlen(text) + 1); }
 
 bool WriteTextIn(HKEY root, const char* key, const char* name, REGSAM view, const char* text) {
   return WriteValueIn(root, key, name, view, REG_SZ, TextValueBytes(text));
@@ -103,9 +96,9 @@ bool WriteTextIn(HKEY root, const char* key, const char* name, REGSAM view, cons
 
 bool DeleteValueIn(HKEY root, const char* key, const char* name, REGSAM view) {
   HKEY opened;
-  LONG status = RegOpenKeyExA(root, key, 0, KEY_SET_VALUE | view, &opened);
+  LONG status = RegOpenKeyEx1251(root, key, 0, KEY_SET_VALUE | view, &opened);
   if (status == ERROR_SUCCESS) {
-    status = RegDeleteValueA(opened, name);
+    status = RegDeleteValue1251(opened, name);
     RegCloseKey(opened);
   }
   return IsGone(status);
@@ -113,7 +106,7 @@ bool DeleteValueIn(HKEY root, const char* key, const char* name, REGSAM view) {
 
 bool DeleteKeyIfEmptyIn(HKEY root, const char* key, REGSAM view) {
   HKEY opened;
-  LONG status = RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | view, &opened);
+  LONG status = RegOpenKeyEx1251(root, key, 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | view, &opened);
   if (status != ERROR_SUCCESS) return IsGone(status);
   DWORD subKeys = 1;
   DWORD values = 1;
@@ -125,23 +118,21 @@ bool DeleteKeyIfEmptyIn(HKEY root, const char* key, REGSAM view) {
 
 bool KeyPresentIn(HKEY root, const char* key, REGSAM view) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyEx1251(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
   RegCloseKey(opened);
   return true;
 }
 
 bool DeleteKeyTreeIn(HKEY root, const char* key, REGSAM view) {
   HKEY opened;
-  LONG status = RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened);
+  LONG status = RegOpenKeyEx1251(root, key, 0, KEY_READ | view, &opened);
   if (status != ERROR_SUCCESS) return IsGone(status);
   bool emptied = true;
   char name[MAX_PATH];
-  DWORD length = sizeof(name);
-  // Each deleted sub-key moves the next one to index 0.
-  while (emptied && RegEnumKeyExA(opened, 0, name, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS) {
+  // Each deleted sub-key moves the next one to index 0. A sub-key whose
+  // name 1251 cannot hold ends the loop, and the key then stays.
+  while (emptied && RegEnumKeyEx1251(opened, 0, name, sizeof name) == ERROR_SUCCESS)
     emptied = DeleteKeyTreeIn(root, (std::string(key) + "\\" + name).c_str(), view);
-    length = sizeof(name);
-  }
   RegCloseKey(opened);
   return emptied && IsGone(DeleteKeyInView(root, key, view));
 }

@@ -1,6 +1,8 @@
 // The registry as an installation's record uses it: values read and written
 // byte for byte in one view (RecordRegistryView), keys deleted only when
 // nothing is left in them. Shared by the installer and the demo uninstaller.
+// The bytes of a text value are its 1251 text (RegQueryValueEx1251), as the
+// record holds every text.
 #pragma once
 
 #include <windows.h>

@@ -8,6 +8,7 @@
 #include "integration/installation_record.h"
 #include "integration/registry_access.h"
 #include "payload/reparse_guard.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -73,8 +74,9 @@ bool EndsWithSuffix(const std::string& folder) {
 }
 
 std::string ShellFolder(int csidl) {
+  // A folder 1251 cannot hold holds no shortcut the record could name.
   char path[MAX_PATH] = "";
-  if (FAILED(SHGetFolderPathA(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path))) return std::string();
+  if (SHGetFolderPath1251(csidl, path) != S_OK) return std::string();
   return path;
 }
 

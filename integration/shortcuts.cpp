@@ -2,8 +2,11 @@
 
 #include <shlobj.h>
 
+#include <cstring>
+
 #include "payload/directory.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -12,7 +15,7 @@ const char kNoDesktopText[] = "Невозможно определить пут�
 const char kDesktopLinkFailedText[] = "Невозможно создать ярлык на рабочем столе";
 const char kNoProgramsText[] = "Невозможно определить путь до панели быстрого запуска";
 const char kProgramsLinkFailedText[] = "Невозможно создать ярлык на панели быстрого запуска";
-const char kUnspellablePathText[] = "Путь к ярлыку нельзя записать в кодировке системы";
+const char kUnspellablePathText[] = "Путь к ярлыку нельзя записать в кодировке Windows (1251)";
 
 // Makes one shortcut below the special folder; false with the text of the
 // failing step. A folder so deep that the file name would be cut counts as
@@ -71,13 +74,21 @@ bool CreateShortcuts() {
 
 HRESULT CreateShellLink(const wchar_t* linkPath, const char* target, const char* workingFolder,
                         const char* iconFile) {
-  IShellLinkA* link = NULL;
-  HRESULT status = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
+  // The link object's wide interface, given the letters meant: the ANSI one
+  // would read the texts in the system's code page.
+  wchar_t wideTarget[MAX_PATH];
+  wchar_t wideFolder[MAX_PATH];
+  wchar_t wideIcon[MAX_PATH];
+  if (!Convert1251ToWide(target, wideTarget, MAX_PATH) || !Convert1251ToWide(workingFolder, wideFolder, MAX_PATH) ||
+      !Convert1251ToWide(iconFile, wideIcon, MAX_PATH))
+    return HRESULT_FROM_WIN32(GetLastError());
+  IShellLinkW* link = NULL;
+  HRESULT status = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW, (void**)&link);
   if (FAILED(status)) return status;
-  status = link->SetPath(target);
+  status = link->SetPath(wideTarget);
   if (SUCCEEDED(status)) status = link->SetArguments(NULL);
-  if (SUCCEEDED(status)) status = link->SetWorkingDirectory(workingFolder);
-  if (SUCCEEDED(status)) status = link->SetIconLocation(iconFile, 0);
+  if (SUCCEEDED(status)) status = link->SetWorkingDirectory(wideFolder);
+  if (SUCCEEDED(status)) status = link->SetIconLocation(wideIcon, 0);
   if (SUCCEEDED(status)) status = link->SetHotkey(0);
   if (SUCCEEDED(status)) status = link->SetShowCmd(SW_SHOWNORMAL);
   if (SUCCEEDED(status)) {
@@ -93,17 +104,15 @@ HRESULT CreateShellLink(const wchar_t* linkPath, const char* target, const char*
 }
 
 bool WideToAnsi(const wchar_t* text, char* out, int* bytes) {
-  out[0] = 0;
-  // No allocation: a path that does not fit MAX_PATH bytes in the ANSI code
-  // page fails here (ERROR_INSUFFICIENT_BUFFER) instead of being cut. A
-  // letter the code page lacks would turn into '?', a path to another
-  // file, so that fails too.
-  BOOL replaced = FALSE;
-  *bytes = text ? WideCharToMultiByte(CP_ACP, 0, text, -1, out, MAX_PATH, NULL, &replaced) : 0;
-  if (*bytes == 0 || replaced) {
+  // A path that does not fit MAX_PATH bytes fails here instead of being
+  // cut, and so does a letter 1251 lacks, which would turn into "?", a
+  // path to another file.
+  *bytes = 0;
+  if (!text) {
     out[0] = 0;
-    *bytes = 0;
     return false;
   }
+  if (!ConvertWideTo1251(text, out, MAX_PATH)) return false;
+  *bytes = int(std::strlen(out)) + 1;
   return true;
 }

@@ -15,8 +15,9 @@ bool CreateShortcuts();
 HRESULT CreateShellLink(const wchar_t* linkPath, const char* target, const char* workingFolder,
                         const char* iconFile);
 
-// Converts text to the ANSI code page into out, a buffer of MAX_PATH bytes.
+// Converts text to code page 1251, the installer's, into out, a buffer of
+// MAX_PATH bytes.
 // bytes gets the bytes written, terminator included. False, with out empty
 // and bytes 0, when there is no text, it does not fit, or it holds a letter
-// the code page cannot spell.
+// 1251 cannot spell.
 bool WideToAnsi(const wchar_t* text, char* out, int* bytes);

@@ -2,6 +2,7 @@
 
 #include "integration/installation_record.h"
 #include "integration/registry_access.h"
+#include "shell/platform_text.h"
 
 void ReadUninstallEntry(REGSAM view, UninstallEntry* entry) {
   *entry = UninstallEntry();
@@ -16,7 +17,7 @@ bool DeleteUninstallEntry(REGSAM view) { return DeleteKeyTreeIn(HKEY_LOCAL_MACHI
 
 std::string LongFolderForm(const char* folder) {
   char longForm[MAX_PATH];
-  DWORD length = GetLongPathNameA(folder, longForm, MAX_PATH);
+  DWORD length = GetLongPathName1251(folder, longForm, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return folder;
   return longForm;
 }

@@ -101,7 +101,7 @@ bool ContainerFreeOfReparsePoints(const void* container, uint32_t count, const c
 namespace {
 
 bool IsLinkByPath(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = GetFileAttributes1251(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -148,8 +148,9 @@ HoldResult HoldFolderChain(const char* folder, const char* start, HeldFolders* h
     // FILE_LIST_DIRECTORY takes part in the sharing rules (a handle that may
     // read attributes only would not), so without FILE_SHARE_DELETE nobody
     // can rename or delete the folder while it is held.
-    HANDLE handle = CreateFileA(part, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    HANDLE handle = CreateFile1251(part, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
       result = IsMissing(GetLastError()) ? kHoldMissing : kHoldFailed;
       break;
@@ -172,33 +173,33 @@ void ReleaseFolderChain(HeldFolders* held) {
 
 GuardedResult DeleteFileInHeldFolder(const char* path, char* found) {
   found[0] = 0;
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = GetFileAttributes1251(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     CopyPath(found, path);
     return kGuardedLink;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kGuardedFailed;
-  if (DeleteFileA(path)) return kGuardedDone;
+  if (DeleteFile1251(path)) return kGuardedDone;
   DWORD error = GetLastError();
   if (IsMissing(error)) return kGuardedDone;
   if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileA(path)) return kGuardedDone;
+    SetFileAttributes1251(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFile1251(path)) return kGuardedDone;
   }
   return kGuardedFailed;
 }
 
 GuardedResult RemoveFolderInHeldFolder(const char* path, char* found) {
   found[0] = 0;
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = GetFileAttributes1251(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     CopyPath(found, path);
     return kGuardedLink;
   }
-  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  HANDLE handle = CreateFile1251(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
   if (handle != INVALID_HANDLE_VALUE) {
     bool link = IsLinkByHandle(handle);
     CloseHandle(handle);
@@ -209,6 +210,6 @@ GuardedResult RemoveFolderInHeldFolder(const char* path, char* found) {
   }
   // Fails on a folder that is not empty, which then stays: what lies in it
   // is not ours.
-  RemoveDirectoryA(path);
+  RemoveDirectory1251(path);
   return kGuardedDone;
 }

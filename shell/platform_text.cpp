@@ -546,6 +546,66 @@ LONG RegQueryTextValue1251(HKEY key, const char* name, char* text, DWORD bytes, 
   return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ERROR_MORE_DATA : ERROR_NO_UNICODE_TRANSLATION;
 }
 
+namespace {
+
+bool IsTextType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+LONG RegQueryValueEx1251(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* bytes) {
+  CWideText wideName(name);
+  if (!wideName.ok()) return LONG(GetLastError());
+  DWORD found = REG_NONE;
+  DWORD wideBytes = 0;
+  LONG status = RegQueryValueExW(key, wideName.get(), NULL, &found, NULL, &wideBytes);
+  if (type) *type = found;
+  if (status != ERROR_SUCCESS) return status;
+  if (!IsTextType(found)) return RegQueryValueExW(key, wideName.get(), NULL, type, data, bytes);
+  // The value may grow between the two calls: read until it fits.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    CWideBuffer wide(wideBytes / sizeof(wchar_t) + 1);
+    if (!wide.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    DWORD got = wideBytes;
+    status = RegQueryValueExW(key, wideName.get(), NULL, &found, (BYTE*)wide.get(), &got);
+    if (type) *type = found;
+    if (status == ERROR_MORE_DATA) {
+      wideBytes = got;
+      continue;
+    }
+    if (status != ERROR_SUCCESS) return status;
+    if (!IsTextType(found)) return RegQueryValueExW(key, wideName.get(), NULL, type, data, bytes);
+    // One byte a character; an odd last byte is no character.
+    DWORD length = got / sizeof(wchar_t);
+    if (!data || *bytes < length) {
+      *bytes = length;
+      return data ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    }
+    *bytes = length;
+    if (length == 0) return ERROR_SUCCESS;
+    BOOL usedDefault = FALSE;
+    if (std::wmemchr(wide.get(), kUndefinedCharacter, length) ||
+        WideCharToMultiByte(kTextCodePage, WC_NO_BEST_FIT_CHARS, wide.get(), int(length), (char*)data, int(length),
+                            NULL, &usedDefault) != int(length) ||
+        usedDefault)
+      return ERROR_NO_UNICODE_TRANSLATION;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_MORE_DATA;
+}
+
+LONG RegSetValueEx1251(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD bytes) {
+  CWideText wideName(name);
+  if (!wideName.ok()) return LONG(GetLastError());
+  if (!IsTextType(type)) return RegSetValueExW(key, wideName.get(), 0, type, data, bytes);
+  // Counted: zeros inside the data (REG_MULTI_SZ, a stored terminator)
+  // stay zeros.
+  CWideText wide((const char*)data, bytes);
+  if (!wide.ok()) return LONG(GetLastError());
+  return RegSetValueExW(key, wideName.get(), 0, type, (const BYTE*)wide.get(), bytes * DWORD(sizeof(wchar_t)));
+}
+
 LONG RegEnumKeyEx1251(HKEY key, DWORD index, char* name, DWORD bytes) {
   Clear(name, bytes);
   // A key's name has at most 255 characters.

@@ -183,6 +183,17 @@ LONG RegSetNumberValue1251(HKEY key, const char* name, DWORD number);
 // the text needs more than bytes; ERROR_NO_UNICODE_TRANSLATION when 1251
 // cannot hold it.
 LONG RegQueryTextValue1251(HKEY key, const char* name, char* text, DWORD bytes, DWORD* type);
+// A value's data as RegQueryValueExA gives it on a system set to 1251: the
+// data of REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ as 1251 bytes, one a
+// character, every zero kept; that of any other type as it is stored. data
+// (may be NULL to ask the size) has *bytes bytes; *bytes receives the length
+// of the data, or the length needed with ERROR_MORE_DATA. type may be NULL.
+// ERROR_NO_UNICODE_TRANSLATION for text data that 1251 cannot hold.
+LONG RegQueryValueEx1251(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* bytes);
+// The other way: the data of the three text types given in 1251 (every
+// zero that is to be stored included) and stored in UTF-16, any other as
+// it is.
+LONG RegSetValueEx1251(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD bytes);
 // The name of sub-key index into name (bytes bytes). ERROR_NO_MORE_ITEMS
 // past the last; ERROR_NO_UNICODE_TRANSLATION for a name 1251 cannot hold.
 LONG RegEnumKeyEx1251(HKEY key, DWORD index, char* name, DWORD bytes);

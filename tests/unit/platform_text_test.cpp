@@ -478,6 +478,61 @@ TEST_F(PlatformRegistry, TextValuesAreReadBackOrRefused) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryTextValue1251(key_, "a", text, MAX_PATH, NULL));
 }
 
+// Values byte for byte, as an installation's record keeps them: the data of
+// the text types in 1251 (every zero kept), any other as stored.
+TEST_F(PlatformRegistry, ValuesByteForByteWithTextsIn1251) {
+  struct Case {
+    const char* label;
+    DWORD type;
+    std::string data;       // as given to RegSetValueEx1251 and read back
+    std::wstring stored;    // what the registry holds, for the text types
+  };
+  const Case cases[] = {
+      {"REG_SZ", REG_SZ, std::string("Орвелстейн\0", 11), std::wstring(L"Орвелстейн") + L'\0'},
+      {"REG_EXPAND_SZ", REG_EXPAND_SZ, std::string("%TEMP%\\Ёлка\0", 12), std::wstring(L"%TEMP%\\Ёлка") + L'\0'},
+      {"REG_MULTI_SZ", REG_MULTI_SZ, std::string("один\0два\0\0", 10),
+       std::wstring(L"один") + L'\0' + L"два" + L'\0' + L'\0'},
+      {"REG_BINARY", REG_BINARY, std::string("\x98\x00\xFF\xC4", 4), L""},
+      {"REG_DWORD", REG_DWORD, std::string("\x01\x00\x00\x00", 4), L""},
+      {"empty REG_SZ", REG_SZ, std::string(), L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx1251(key_, "Значение", c.type, (const BYTE*)c.data.data(),
+                                               DWORD(c.data.size())));
+    BYTE raw[256];
+    DWORD rawBytes = sizeof raw;
+    DWORD rawType = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key_, L"Значение", NULL, &rawType, raw, &rawBytes));
+    EXPECT_EQ(c.type, rawType);
+    if (c.type == REG_BINARY || c.type == REG_DWORD)
+      EXPECT_EQ(c.data, std::string((const char*)raw, rawBytes));
+    else
+      EXPECT_EQ(c.stored, std::wstring((const wchar_t*)raw, rawBytes / sizeof(wchar_t)));
+
+    DWORD type = 0;
+    DWORD bytes = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx1251(key_, "Значение", &type, NULL, &bytes)) << "the size";
+    EXPECT_EQ(c.data.size(), bytes);
+    char data[64];
+    bytes = sizeof data;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx1251(key_, "Значение", &type, (BYTE*)data, &bytes));
+    EXPECT_EQ(c.type, type);
+    EXPECT_EQ(c.data, std::string(data, bytes));
+    if (!c.data.empty()) {
+      bytes = DWORD(c.data.size() - 1);
+      EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueEx1251(key_, "Значение", &type, (BYTE*)data, &bytes));
+      EXPECT_EQ(c.data.size(), bytes);
+    }
+  }
+  const std::wstring chinese = std::wstring(L"\x4E2D") + L'\0';
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key_, L"c", 0, REG_SZ, (const BYTE*)chinese.data(), 4));
+  char data[16];
+  DWORD bytes = sizeof data;
+  EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, RegQueryValueEx1251(key_, "c", NULL, (BYTE*)data, &bytes));
+  EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, RegSetValueEx1251(key_, "d", REG_SZ, (const BYTE*)"a\x98", 3));
+}
+
 TEST_F(PlatformRegistry, KeysByTheirLettersAndNamesThat1251CannotHold) {
   char path[MAX_PATH];
   ASSERT_TRUE(ConvertWideTo1251(path_.c_str(), path, MAX_PATH));
