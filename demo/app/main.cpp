@@ -9,7 +9,7 @@
 //     .qvp association), quotes removed.
 //
 // For tests:
-//   - Every run writes the same facts as "key=value" lines (ANSI code page)
+//   - Every run writes the same facts as "key=value" lines (code page 1251)
 //     into the file named by the environment variable VANTOREL_APP_REPORT, or,
 //     when that is not set, into %TEMP%\vantorel_app_ran.txt.
 //   - The switch /exit (anywhere on the command line), or a non-empty
@@ -28,6 +28,7 @@
 #include "demo/app/app_resources.h"
 #include "demo/common/command_line.h"
 #include "demo/common/install_paths.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -52,22 +53,22 @@ void NoteMissing(AppFacts* facts, const char* what) {
 // The first argument that is not a switch is the file to open. A path never
 // begins with "/", so switches and file names cannot be confused.
 void ParseCommandLine(std::string* openedFile, bool* exitAfterReport) {
-  std::vector<std::string> parts = SplitCommandLine(GetCommandLineA());
+  std::vector<std::string> parts = SplitCommandLine(OwnCommandLine().c_str());
   for (size_t i = 1; i < parts.size(); ++i) {
-    if (lstrcmpiA(parts[i].c_str(), "/exit") == 0) {
+    if (SameText(parts[i].c_str(), "/exit")) {
       *exitAfterReport = true;
     } else if (openedFile->empty() && !parts[i].empty()) {
       *openedFile = parts[i];
     }
   }
   char value[8];
-  if (GetEnvironmentVariableA("VANTOREL_APP_EXIT", value, sizeof(value)) > 0) *exitAfterReport = true;
+  if (GetEnvironmentVariable1251("VANTOREL_APP_EXIT", value, sizeof(value)) > 0) *exitAfterReport = true;
 }
 
 // Splits the first two lines of serviceinfo (ended by CR LF, or LF alone).
 void ReadServiceInfo(AppFacts* facts) {
-  HANDLE file = CreateFileA(facts->serviceInfoPath, GENERIC_READ, FILE_SHARE_READ, NULL,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateFile1251(facts->serviceInfoPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) {
     NoteMissing(facts, "serviceinfo not found");
     return;
@@ -96,7 +97,7 @@ void ReadServiceInfo(AppFacts* facts) {
 
 void GatherFacts(AppFacts* facts) {
   char exePath[kPathCapacity];
-  DWORD length = GetModuleFileNameA(NULL, exePath, sizeof(exePath));
+  DWORD length = GetModuleFileName1251(NULL, exePath, sizeof(exePath));
   if (length == 0 || length >= sizeof(exePath)) exePath[0] = 0;
   ParentFolder(exePath, facts->installDir);
 
@@ -107,7 +108,7 @@ void GatherFacts(AppFacts* facts) {
     NoteMissing(facts, "workpath not found or unusable");
     return;
   }
-  if (GetFileAttributesA(facts->workDir) == INVALID_FILE_ATTRIBUTES) {
+  if (GetFileAttributes1251(facts->workDir) == INVALID_FILE_ATTRIBUTES) {
     NoteMissing(facts, "work folder not found");
   }
   if (!JoinPath(facts->serviceInfoPath, facts->workDir, "workdir\\serviceinfo")) {
@@ -140,32 +141,34 @@ std::string ShownText(const AppFacts& facts) {
 
 void WriteReport(const AppFacts& facts) {
   char path[kPathCapacity];
-  DWORD length = GetEnvironmentVariableA("VANTOREL_APP_REPORT", path, sizeof(path));
+  DWORD length = GetEnvironmentVariable1251("VANTOREL_APP_REPORT", path, sizeof(path));
   if (length == 0 || length >= sizeof(path)) {
     char temp[kPathCapacity];
-    length = GetTempPathA(sizeof(temp), temp);
+    length = GetTempPath1251(sizeof(temp), temp);
     if (length == 0 || length >= sizeof(temp) || !JoinPath(path, temp, "vantorel_app_ran.txt"))
       return;
   }
-  FILE* out = std::fopen(path, "wb");
-  if (!out) return;
-  std::fprintf(out, "version=%s\r\n", kVersion);
-  std::fprintf(out, "install_dir=%s\r\n", facts.installDir);
-  std::fprintf(out, "workpath=%s\r\n", facts.workpathText);
-  std::fprintf(out, "work_dir=%s\r\n", facts.workDir);
-  std::fprintf(out, "serviceinfo=%s\r\n", facts.serviceInfoPath);
-  std::fprintf(out, "host_line_1=%s\r\n", facts.hostLine1.c_str());
-  std::fprintf(out, "host_line_2=%s\r\n", facts.hostLine2.c_str());
-  std::fprintf(out, "file=%s\r\n", facts.openedFile.c_str());
-  std::fprintf(out, "status=%s\r\n", facts.missing.empty() ? "complete" : facts.missing.c_str());
-  std::fclose(out);
+  std::string report = std::string("version=") + kVersion + "\r\n";
+  report += std::string("install_dir=") + facts.installDir + "\r\n";
+  report += std::string("workpath=") + facts.workpathText + "\r\n";
+  report += std::string("work_dir=") + facts.workDir + "\r\n";
+  report += std::string("serviceinfo=") + facts.serviceInfoPath + "\r\n";
+  report += "host_line_1=" + facts.hostLine1 + "\r\n";
+  report += "host_line_2=" + facts.hostLine2 + "\r\n";
+  report += "file=" + facts.openedFile + "\r\n";
+  report += "status=" + (facts.missing.empty() ? std::string("complete") : facts.missing) + "\r\n";
+  HANDLE out = CreateFile1251(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (out == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(out, report.data(), DWORD(report.size()), &written, NULL);
+  CloseHandle(out);
 }
 
 INT_PTR CALLBACK AppDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const std::string* text = reinterpret_cast<const std::string*>(lParam);
-      SetDlgItemTextA(dialog, IDC_APP_FACTS, text->c_str());
+      SetDlgItemText1251(dialog, IDC_APP_FACTS, text->c_str());
       HINSTANCE instance = GetModuleHandleA(NULL);
       HICON big = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_VANTOREL_APP), IMAGE_ICON,
                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
@@ -200,13 +203,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (exitAfterReport) {
     // Still build the window once, so that a run with /exit also proves the
     // dialog can be made; a template that fails ends with exit code 2.
-    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_VANTOREL_APP), NULL, AppDlgProc,
-                                     reinterpret_cast<LPARAM>(&text));
+    HWND dialog = CreateDialogParam1251(instance, IDD_VANTOREL_APP, NULL, AppDlgProc, reinterpret_cast<LPARAM>(&text));
     if (!dialog) return 2;
     DestroyWindow(dialog);
   } else {
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_VANTOREL_APP), NULL, AppDlgProc,
-                    reinterpret_cast<LPARAM>(&text));
+    DialogBoxParam1251(instance, IDD_VANTOREL_APP, NULL, AppDlgProc, reinterpret_cast<LPARAM>(&text));
   }
   return facts.missing.empty() ? 0 : 1;
 }

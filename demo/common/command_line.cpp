@@ -1,5 +1,7 @@
 #include "demo/common/command_line.h"
 
+#include "shell/platform_text.h"
+
 std::vector<std::string> SplitCommandLine(const char* commandLine) {
   std::vector<std::string> parts;
   const char* at = commandLine;
@@ -17,4 +19,11 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
     parts.push_back(part);
   }
   return parts;
+}
+
+std::string OwnCommandLine() {
+  // Windows caps a command line at 32767 characters.
+  static char line[32768];
+  GetCommandLine1251(line, sizeof line);
+  return line;
 }

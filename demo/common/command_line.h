@@ -9,3 +9,7 @@
 #include <vector>
 
 std::vector<std::string> SplitCommandLine(const char* commandLine);
+
+// This program's command line in 1251; empty when 1251 cannot hold it (a
+// name the code page lacks), which no path of an installation has.
+std::string OwnCommandLine();

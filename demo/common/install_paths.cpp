@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "payload/workpath.h"
+#include "shell/platform_text.h"
 
 bool CopyPathText(char* out, const char* text) {
   size_t length = std::strlen(text);
@@ -55,7 +56,7 @@ void StripTrailingBackslashes(char* path) {
 }
 
 bool SameText(const char* a, const char* b) {
-  return lstrcmpiA(a, b) == 0;
+  return SameNames1251(a, b);
 }
 
 bool SameFolder(const char* a, const char* b) {

@@ -3,6 +3,7 @@
 #include "demo/common/install_paths.h"
 #include "integration/installation_record.h"
 #include "integration/registry_access.h"
+#include "shell/platform_text.h"
 
 bool FindInstallation(const char* originalExe, Installation* installation) {
   *installation = Installation();
@@ -23,12 +24,12 @@ bool FindInstallation(const char* originalExe, Installation* installation) {
   installation->logDamaged = logPresent && !installation->hasLog;
 
   char workpath[kPathCapacity];
-  bool hasWorkpath = JoinPath(workpath, installDir, "workpath") && GetFileAttributesA(workpath) != INVALID_FILE_ATTRIBUTES;
+  bool hasWorkpath = JoinPath(workpath, installDir, "workpath") && GetFileAttributes1251(workpath) != INVALID_FILE_ATTRIBUTES;
   char workDir[kPathCapacity] = "";
   if (hasWorkpath) ReadWorkFolder(installDir, workDir, NULL);
   if (workDir[0]) installation->namedWorkDir = LongFolderForm(workDir);
   char windowsDir[MAX_PATH] = "";
-  UINT length = GetWindowsDirectoryA(windowsDir, MAX_PATH);
+  UINT length = GetWindowsDirectory1251(windowsDir, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) windowsDir[0] = 0;
   std::string logWorkDir = installation->hasLog ? LongFolderForm(installation->log.workDir.c_str()) : std::string();
   installation->workFolderProblem =

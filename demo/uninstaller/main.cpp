@@ -52,6 +52,7 @@
 #include "integration/installation_record.h"
 #include "integration/removal.h"
 #include "shell/dll_loading.h"
+#include "shell/platform_text.h"
 
 namespace {
 
@@ -68,21 +69,21 @@ enum ExitCode { kRemoved = 0, kSomethingStayed = 1, kNotFound = 2, kSelfFailed =
 // polling for the report never reads half of it.
 void WriteReport(DWORD code, const std::string& text) {
   char path[MAX_PATH];
-  DWORD length = GetEnvironmentVariableA("VANTOREL_UNINSTALL_REPORT", path, sizeof(path));
+  DWORD length = GetEnvironmentVariable1251("VANTOREL_UNINSTALL_REPORT", path, sizeof(path));
   if (length == 0 || length >= sizeof(path)) return;
   std::string partial = std::string(path) + ".part";
-  HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateFile1251(partial.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return;
   std::string content = "exit=" + std::to_string(static_cast<unsigned long>(code)) + "\r\n" + text + "\r\n";
   DWORD written = 0;
   WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, NULL);
   CloseHandle(file);
-  MoveFileExA(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+  MoveFileEx1251(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING);
 }
 
 int Finish(DWORD code, const std::string& text, bool quiet, UINT icon) {
   WriteReport(code, text);
-  if (!quiet) MessageBoxA(NULL, text.c_str(), kCaption, MB_OK | icon | MB_SETFOREGROUND);
+  if (!quiet) MessageBox1251(NULL, text.c_str(), kCaption, MB_OK | icon | MB_SETFOREGROUND);
   return static_cast<int>(code);
 }
 
@@ -103,25 +104,35 @@ std::string NotFoundText(const char* exePath) {
 // The starter: the Uninstall.exe in the install folder.
 int RunStarter(bool quiet) {
   char exePath[MAX_PATH];
-  DWORD length = GetModuleFileNameA(NULL, exePath, sizeof(exePath));
+  DWORD length = GetModuleFileName1251(NULL, exePath, sizeof(exePath));
   if (length == 0 || length >= sizeof(exePath)) {
     return Finish(kSelfFailed, "Не удалось определить путь программы удаления.", quiet, MB_ICONERROR);
   }
   // Started through a short (8.3) path, the folder would not match the
   // entry's "InstallLocation", which holds the long form.
   char longPath[MAX_PATH];
-  length = GetLongPathNameA(exePath, longPath, sizeof(longPath));
+  length = GetLongPathName1251(exePath, longPath, sizeof(longPath));
   if (length > 0 && length < sizeof(longPath)) CopyPathText(exePath, longPath);
   Installation installation;
   if (!FindInstallation(exePath, &installation)) {
     return Finish(kNotFound, NotFoundText(exePath), quiet, MB_ICONWARNING);
   }
-  if (!quiet && MessageBoxA(NULL, kQuestion, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+  if (!quiet && MessageBox1251(NULL, kQuestion, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
     WriteReport(kDeclined, "Удаление отменено.");
     return kDeclined;
   }
   HANDLE resultPipe = NULL;
-  if (!StartWorkerCopy(exePath, quiet, &resultPipe)) {
+  wchar_t unspellableTemp[MAX_PATH];
+  if (!StartWorkerCopy(exePath, quiet, &resultPipe, unspellableTemp)) {
+    if (unspellableTemp[0]) {
+      // Named exactly, as the system has it: the report, in 1251, cannot.
+      const char text[] =
+          "Не удалось начать удаление: в имени временной папки есть символы, которых нет в кодировке Windows "
+          "(1251). Ничего не удалено. Временная папка:";
+      WriteReport(kSelfFailed, text);
+      if (!quiet) MessageBoxNaming1251(NULL, text, unspellableTemp, kCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+      return kSelfFailed;
+    }
     return Finish(kSelfFailed,
                   "Не удалось начать удаление: программу удаления не удалось скопировать во временную папку "
                   "и запустить оттуда. Ничего не удалено.",
@@ -239,13 +250,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Elevated, started from the install folder or from its copy: before
   // anything can load a DLL by name.
   RestrictDllSearch(kAllowDefaultDllDirectories);
+  std::string commandLine = OwnCommandLine();
   WorkerArguments worker;
-  if (ParseWorkerArguments(GetCommandLineA(), &worker)) return RunWorker(&worker);
+  if (ParseWorkerArguments(commandLine.c_str(), &worker)) return RunWorker(&worker);
 
   bool quiet = false;
-  std::vector<std::string> parts = SplitCommandLine(GetCommandLineA());
+  std::vector<std::string> parts = SplitCommandLine(commandLine.c_str());
   for (size_t i = 1; i < parts.size(); ++i) {
-    if (lstrcmpiA(parts[i].c_str(), "/quiet") == 0) quiet = true;
+    if (SameText(parts[i].c_str(), "/quiet")) quiet = true;
   }
   return RunStarter(quiet);
 }

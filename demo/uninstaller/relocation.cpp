@@ -10,6 +10,7 @@
 
 #include "demo/common/command_line.h"
 #include "demo/common/install_paths.h"
+#include "shell/platform_text.h"
 
 #ifndef SECURITY_MAX_SID_SIZE
 #define SECURITY_MAX_SID_SIZE 68
@@ -24,15 +25,16 @@ const char kCopyName[] = "Uninstall.exe";
 // private list, and the copy in it. The temporary folder itself is open to
 // other programs of the user (and to anything else that runs as the user),
 // which may leave DLLs there under system names.
-bool CopyIntoPrivateFolder(const char* originalExe, char* copy, char* folder, char* temporaryFolder) {
-  DWORD length = GetTempPathA(MAX_PATH, temporaryFolder);
+bool CopyIntoPrivateFolder(const char* originalExe, char* copy, char* folder, char* temporaryFolder,
+                           wchar_t* unspellableTemp) {
+  DWORD length = GetTempPath1251(MAX_PATH, temporaryFolder, unspellableTemp);
   if (length == 0 || length >= MAX_PATH) return false;
   char stem[64];
   std::sprintf(stem, "%s%lu", kCopyFolderStem, static_cast<unsigned long>(GetCurrentProcessId()));
   if (!CreatePrivateFolder(temporaryFolder, stem, folder)) return false;
-  if (JoinPath(copy, folder, kCopyName) && CopyFileA(originalExe, copy, TRUE)) return true;
-  DeleteFileA(copy);
-  RemoveDirectoryA(folder);
+  if (JoinPath(copy, folder, kCopyName) && CopyFile1251(originalExe, copy, TRUE)) return true;
+  DeleteFile1251(copy);
+  RemoveDirectory1251(folder);
   return false;
 }
 
@@ -42,12 +44,12 @@ HANDLE HandleFromText(const std::string& text) {
 
 }  // namespace
 
-bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe) {
+bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe, wchar_t* unspellableTemp) {
   *resultPipe = NULL;
   char copy[MAX_PATH];
   char folder[MAX_PATH];
   char temporaryFolder[MAX_PATH];
-  if (!CopyIntoPrivateFolder(originalExe, copy, folder, temporaryFolder)) return false;
+  if (!CopyIntoPrivateFolder(originalExe, copy, folder, temporaryFolder, unspellableTemp)) return false;
 
   HANDLE self = NULL;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
@@ -74,13 +76,13 @@ bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe) {
   PROCESS_INFORMATION process;
   // The worker runs in the temporary folder: a process whose current folder
   // is the install folder would keep that folder from being removed.
-  BOOL started = CreateProcessA(copy, &writable[0], NULL, NULL, TRUE, 0, NULL, temporaryFolder, &startup, &process);
+  BOOL started = CreateProcess1251(copy, &writable[0], TRUE, 0, temporaryFolder, &startup, &process);
   if (self) CloseHandle(self);
   if (pipeWrite) CloseHandle(pipeWrite);
   if (!started) {
     if (pipeRead) CloseHandle(pipeRead);
-    DeleteFileA(copy);
-    RemoveDirectoryA(folder);
+    DeleteFile1251(copy);
+    RemoveDirectory1251(folder);
     return false;
   }
   // The worker's final message would otherwise open behind other windows.
@@ -103,13 +105,13 @@ DWORD ReceiveWorkerResult(HANDLE resultPipe, DWORD failureCode) {
 
 bool ParseWorkerArguments(const char* commandLine, WorkerArguments* arguments) {
   std::vector<std::string> parts = SplitCommandLine(commandLine);
-  if (parts.size() < 5 || lstrcmpiA(parts[1].c_str(), "/worker") != 0) return false;
+  if (parts.size() < 5 || !SameText(parts[1].c_str(), "/worker")) return false;
   arguments->starter = HandleFromText(parts[2]);
   arguments->resultPipe = HandleFromText(parts[3]);
   if (!CopyPathText(arguments->originalExe, parts[4].c_str())) return false;
   arguments->quiet = false;
   for (size_t i = 5; i < parts.size(); ++i) {
-    if (lstrcmpiA(parts[i].c_str(), "/quiet") == 0) arguments->quiet = true;
+    if (SameText(parts[i].c_str(), "/quiet")) arguments->quiet = true;
   }
   return true;
 }
@@ -132,9 +134,9 @@ void WaitForStarterEnd(HANDLE starter) {
 
 void ScheduleOwnDeletion() {
   char self[MAX_PATH];
-  DWORD length = GetModuleFileNameA(NULL, self, sizeof(self));
+  DWORD length = GetModuleFileName1251(NULL, self, sizeof(self));
   if (length == 0 || length >= sizeof(self)) return;
-  MoveFileExA(self, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+  MoveFileEx1251(self, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
   // The folder after the file: at the restart it is empty by then. Only a
   // folder that a starter made for its copy; a worker started from anywhere
   // else leaves its folder alone.
@@ -142,7 +144,7 @@ void ScheduleOwnDeletion() {
   ParentFolder(self, folder);
   const char* name = FileNamePart(folder);
   if (std::strncmp(name, kCopyFolderStem, sizeof(kCopyFolderStem) - 1) == 0)
-    MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileEx1251(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 bool BuildPrivateFolderAcl(PACL* acl) {
@@ -201,7 +203,7 @@ bool CreatePrivateFolder(const char* parent, const char* stem, char* folder) {
     char name[96];
     std::sprintf(name, "%.60s-%d", stem, attempt);
     if (!JoinPath(folder, parent, name)) break;
-    if (CreateDirectoryA(folder, &attributes)) {
+    if (CreateDirectory1251(folder, &attributes)) {
       created = true;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
       break;

@@ -4,7 +4,7 @@
 // folder below the temporary folder and starts the copy, the worker, which
 // waits for the starter to end before it deletes the starter's file and the
 // folders. The worker's own file and its folder are then scheduled for
-// deletion at the next restart (MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT,
+// deletion at the next restart (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT,
 // the documented way to delete a file that is in use).
 //
 // The worker runs elevated from that folder, so the folder is one that this
@@ -24,8 +24,10 @@
 
 // Starter side. resultPipe receives the pipe's reading end when quiet is set,
 // else NULL. False when the copy could not be made or started (nothing of
-// the installation has been touched then).
-bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe);
+// the installation has been touched then); unspellableTemp (MAX_PATH wide
+// characters) then holds the temporary folder when the reason is that 1251
+// cannot hold its name, and is empty otherwise.
+bool StartWorkerCopy(const char* originalExe, bool quiet, HANDLE* resultPipe, wchar_t* unspellableTemp);
 
 // Starter side, /quiet: the worker's code, or failureCode when the worker
 // ended without sending one.

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include "shell/platform_text.h"
+
 bool DeleteFileWhenReleased(const char* path) {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (DeleteFileA(path)) return true;
+    if (DeleteFile1251(path)) return true;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
     Sleep(100);
@@ -13,6 +15,6 @@ bool DeleteFileWhenReleased(const char* path) {
 }
 
 bool FolderExists(const char* folder) {
-  DWORD attributes = GetFileAttributesA(folder);
+  DWORD attributes = GetFileAttributes1251(folder);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
