@@ -74,7 +74,7 @@ std::vector<Scenario> AllScenarios() {
   for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
                                               InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios(),
                                               ReparseScenarios(),
-                                              KeepScenarios()})
+                                              KeepScenarios(), CodePageScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

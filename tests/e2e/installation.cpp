@@ -414,11 +414,16 @@ std::vector<std::string> PayloadFiles(const std::string& stagedFolder) {
 }
 
 void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir) {
+  ExpectPayloadInstalled(installDir, workDir, PayloadAppFolder(), PayloadWorkFolder());
+}
+
+void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir, const std::string& stagedApp,
+                            const std::string& stagedWork) {
   CaseStep("compare the installed files with the staged payload");
   const struct {
     const std::string& staged;
     const std::string& target;
-  } kParts[] = {{PayloadAppFolder(), installDir}, {PayloadWorkFolder(), workDir}};
+  } kParts[] = {{stagedApp, installDir}, {stagedWork, workDir}};
   for (const auto& part : kParts) {
     for (const std::string& file : PayloadFiles(part.staged)) {
       std::string installed = part.target + "\\" + file;

@@ -102,6 +102,9 @@ int EndRunningApplications();
 
 // Every file of the staged payload, byte-identical, beneath its folder.
 void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir);
+// The same for a payload staged elsewhere (an installer variant's).
+void ExpectPayloadInstalled(const std::string& installDir, const std::string& workDir, const std::string& stagedApp,
+                            const std::string& stagedWork);
 // Paths relative to the staged folder, e.g. "docs\guide.txt"; fails when
 // there is none (ListFilesBeneath, tests/support/machine.h, for any folder).
 std::vector<std::string> PayloadFiles(const std::string& stagedFolder);

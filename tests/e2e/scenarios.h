@@ -14,3 +14,4 @@ std::vector<Scenario> ReparseScenarios();       // "reparse": links planted belo
 std::vector<Scenario> RemoveScenarios();        // "remove": Uninstall.exe, and Vantorel.exe started by Run and .qvp
 std::vector<Scenario> GuardScenarios();       // "guards": stopped and failed runs, typed folders, one instance
 std::vector<Scenario> KeepScenarios();         // "keep": a failed run keeps what was there; a damaged installer writes nothing
+std::vector<Scenario> CodePageScenarios();      // "codepage": Russian texts and Cyrillic names under any ANSI code page
