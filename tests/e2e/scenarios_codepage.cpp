@@ -302,6 +302,69 @@ void RunWithoutInstalling() {
   }
 }
 
+// ---------------------------------------------------------------- folders 1251 cannot hold
+
+// A folder that the system names and 1251 cannot hold (a user name in
+// Chinese, say) would be written under other letters: it is refused with a
+// message that names it as the system holds it, and nothing is written.
+// The temporary folder for Run, and on Vista and later the all-users folder
+// for the default work folder (XP takes the install folder instead).
+void SystemFolderOutside1251Refused() {
+  RequireNoInstallation();
+  std::string scratch = ScratchFolder("vantorel-e2e-codepage-unspellable");
+  // "<U+...>": characters that 1251 lacks, in the driver's texts
+  // (tests/support/wide_text.h); here Chinese for "temporary" and "users".
+  const std::string temp = scratch + "\\<U+4E34><U+65F6>", allUsers = scratch + "\\<U+7528><U+6237>";
+  MakeFolder(temp);
+  MakeFolder(allUsers);
+  const struct {
+    const char* what;
+    std::string variable, folder;
+    bool vistaOnly;
+    std::string text;
+  } kCases[] = {
+      {"TEMP for Run", "TEMP", temp, false,
+       "В имени временной папки (переменная TEMP) есть символы, которых нет в кодировке Windows (1251); "
+       "запуск без установки невозможен:"},
+      {"ALLUSERSPROFILE for the default work folder", "ALLUSERSPROFILE", allUsers, true,
+       "В имени папки по умолчанию есть символы, которых нет в кодировке Windows (1251); укажите другую папку:"},
+  };
+  for (const auto& c : kCases) {
+    if (c.vistaOnly && !IsVistaOrLaterSystem()) continue;
+    SetCase(c.what);
+    std::vector<std::string> environment = {c.variable + "=" + c.folder};
+    if (c.variable == "TEMP") environment.push_back("TMP=" + c.folder);
+    Process setup = StartInstaller(environment);
+    HWND modePage = WaitPage(setup, kModePage);
+    Step("%s: go on from the mode page", c.what);
+    int mode = c.variable == "TEMP" ? IDC_MODE_RUN : IDC_MODE_INSTALL;
+    Click(modePage, mode);
+    WaitChecked(modePage, mode);
+    Click(modePage, IDC_MODE_NEXT);
+    HWND box = WaitMessageBox(setup, "Ошибка");
+    Step("%s: the refusal", c.what);
+    std::string expected = c.text + "\n" + c.folder, seen = MessageBoxText(box);
+    if (seen != expected) Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", seen.c_str(), expected.c_str());
+    if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the message box has other buttons than OK");
+    PressMessageBoxButton(box, IDOK);
+    WaitHidden(box, "the message box");
+    if (mode == IDC_MODE_RUN) {
+      // Refused on the mode page, which stays.
+      Settle(modePage);
+      if (FindPage(setup, kProgressPage)) Fail("a progress page opened after the refusal");
+      if (FindPage(setup, kModePage) != modePage) Fail("the mode page is not shown after the refusal");
+    } else {
+      // The folder page opens with no work folder rather than a mangled one.
+      HWND folderPage = WaitPage(setup, kFolderPage);
+      ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, "");
+    }
+    Step("%s: nothing written", c.what);
+    if (!NamesInFolder(c.folder).empty()) Fail("something was written into %s", c.folder.c_str());
+    Close(FindPage(setup, mode == IDC_MODE_RUN ? kModePage : kFolderPage));
+    if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+  }
+}
+
 }  // namespace
 
 std::vector<Scenario> CodePageScenarios() {
@@ -309,5 +372,6 @@ std::vector<Scenario> CodePageScenarios() {
       {"codepage.pages_and_refusal_read_in_russian", PagesAndRefusalReadInRussian},
       {"codepage.install_repair_remove", InstallRepairRemove},
       {"codepage.run_without_installing", RunWithoutInstalling},
+      {"codepage.system_folder_outside_1251_refused", SystemFolderOutside1251Refused},
   };
 }
