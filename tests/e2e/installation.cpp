@@ -10,6 +10,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 #include <algorithm>
 
@@ -126,6 +127,14 @@ std::string StoredText(const BYTE* data, DWORD bytes) {
   }
   if (bytes % sizeof(WCHAR)) text += (char)data[bytes - 1];
   return text;
+}
+
+// Whether the system's ANSI code page holds the text exactly.
+bool AnsiCodePageHolds(const std::string& text) {
+  std::wstring wide = TextToWide(text);
+  BOOL usedDefault = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, NULL, 0, NULL, &usedDefault);
+  return !usedDefault;
 }
 
 // What could not be removed, as a list for a message; empty when all went.
@@ -546,10 +555,15 @@ void ExpectShortcut(const std::string& linkPath, const std::string& installDir) 
   // Sentinels: a text that is not written shows as itself.
   WCHAR target[MAX_PATH] = L"<not written>", folder[MAX_PATH] = L"<not written>", icon[MAX_PATH] = L"<not written>",
         arguments[MAX_PATH] = L"<not written>", description[MAX_PATH] = L"<not written>";
+  WCHAR listed[MAX_PATH] = L"<no ID list>";
   int iconIndex = -1, show = -1;
   WORD hotkey = 0xFFFF;
   if (SUCCEEDED(loaded)) {
     link->GetPath(target, MAX_PATH, NULL, SLGP_RAWPATH);
+    LPITEMIDLIST idList = NULL;
+    if (SUCCEEDED(link->GetIDList(&idList)) && idList && !SHGetPathFromIDListW(idList, listed))
+      wcscpy(listed, L"<not a file system path>");
+    CoTaskMemFree(idList);
     link->GetWorkingDirectory(folder, MAX_PATH);
     link->GetIconLocation(icon, MAX_PATH, &iconIndex);
     link->GetArguments(arguments, MAX_PATH);
@@ -561,21 +575,30 @@ void ExpectShortcut(const std::string& linkPath, const std::string& installDir) 
   link->Release();
   if (FAILED(loaded)) Fail("cannot load %s (0x%08lx)", linkPath.c_str(), (unsigned long)loaded);
   std::string program = installDir + "\\Vantorel.exe";
+  // Wine's shell link keeps the target's plain path (the link's location
+  // information) in the system's ANSI code page alone, where Windows adds
+  // its UTF-16 form: a target that code page cannot hold (a Cyrillic folder
+  // under code page 1252) reads back as "?" there whatever the installer
+  // saved, and Wine's own shell then cannot start it. The ID list, the
+  // shell's own record of the target, holds it exactly under Wine too; the
+  // plain path is judged where it can be.
   const struct {
     const char* what;
     std::string seen;
     std::string expected;
+    bool judged;
   } kFields[] = {
-      {"target", WideToText(target), program},
-      {"working folder", WideToText(folder), installDir},
-      {"icon", Format("%s,%d", WideToText(icon).c_str(), iconIndex), program + ",0"},
-      {"arguments", WideToText(arguments), ""},
-      {"description", WideToText(description), ""},
-      {"show command", Format("%d", show), "1"},
-      {"hotkey", Format("%u", hotkey), "0"},
+      {"target", WideToText(target), program, AnsiCodePageHolds(program)},
+      {"target in the ID list", WideToText(listed), program, true},
+      {"working folder", WideToText(folder), installDir, true},
+      {"icon", Format("%s,%d", WideToText(icon).c_str(), iconIndex), program + ",0", true},
+      {"arguments", WideToText(arguments), "", true},
+      {"description", WideToText(description), "", true},
+      {"show command", Format("%d", show), "1", true},
+      {"hotkey", Format("%u", hotkey), "0", true},
   };
   for (const auto& field : kFields)
-    if (field.seen != field.expected)
+    if (field.judged && field.seen != field.expected)
       Fail("%s: the %s is \"%s\", expected \"%s\"", linkPath.c_str(), field.what, field.seen.c_str(),
            field.expected.c_str());
 }
