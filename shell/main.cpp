@@ -9,10 +9,7 @@
 
 namespace {
 
-bool IsKeyForDialogManager(const MSG& msg) {
-  return msg.message == WM_KEYDOWN &&
-         (msg.wParam == VK_TAB || msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
-}
+bool IsKeyboardMessage(const MSG& msg) { return msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST; }
 
 // A test build (never the shipped exe) takes the way of systems without
 // SetDefaultDllDirectories, so that Wine, which always has it, can show it.
@@ -73,13 +70,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                           NULL, instance, NULL))
     return 0;
 
-  // Only Tab, Enter and Escape get the dialog manager's treatment; every
-  // other key, the arrows included, goes to the focused control. The wide
-  // loop for the Unicode windows: the ANSI one would pass a typed letter
-  // through the system's code page, and one it lacks would arrive as "?".
+  // Every key goes to the active page's dialog manager first, as in any
+  // Windows dialog: Tab moves between the tab stops, the arrow keys within
+  // a group (between the mode radio buttons, marking the one they reach),
+  // Enter presses the default button and Escape reaches the page as
+  // IDCANCEL. Without it, three of the four actions could not be chosen
+  // without a mouse. The wide loop for the Unicode windows: the ANSI one
+  // would pass a typed letter through the system's code page, and one it
+  // lacks would arrive as "?".
   MSG msg;
   while (GetMessageW(&msg, NULL, 0, 0)) {
-    if (IsKeyForDialogManager(msg) && IsDialogMessageW(GetActiveWindow(), &msg)) continue;
+    HWND page = GetActiveWindow();
+    if (page && IsKeyboardMessage(msg) && IsDialogMessageW(page, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

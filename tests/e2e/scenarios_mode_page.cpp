@@ -283,10 +283,11 @@ void EnterActsAsNext() {
 }
 
 // Tab walks the tab stops of the template: "Далее >", "Отмена", and then
-// the checked radio button. The template gives the radio buttons no tab
-// stop, but the button control itself sets WS_TABSTOP on an auto radio
-// button when it is checked and clears it when it is unchecked (Windows and
-// Wine alike), so the marked mode takes a stop.
+// the group of the radio buttons, once, at the marked one. The template
+// gives the first radio button the group's stop, and the button control
+// itself sets WS_TABSTOP on an auto radio button when it is checked and
+// clears it when it is unchecked (Windows and Wine alike), so the stop
+// moves with the marked mode.
 void TabOrder() {
   Process setup = StartInstaller();
   Step("wait for the mode page");
@@ -313,6 +314,117 @@ void TabOrder() {
   CancelInstaller(setup, page);
 }
 
+// From "Далее >", Tab twice: the focus on the marked radio button, the
+// group's one tab stop.
+void TabIntoModes(const Process& setup, HWND page) {
+  Step("Tab to the radio buttons");
+  WaitFocus(setup, page, IDC_MODE_NEXT);
+  PressKey(setup, VK_TAB);
+  WaitFocus(setup, page, IDC_MODE_CANCEL);
+  PressKey(setup, VK_TAB);
+  WaitFocus(setup, page, IDC_MODE_INSTALL);
+}
+
+struct ArrowStep {
+  UINT key;
+  int reaches;  // the radio button that must have the focus and the mark after it
+};
+
+const char* KeyName(UINT key) {
+  switch (key) {
+    case VK_DOWN: return "Down";
+    case VK_UP: return "Up";
+    case VK_RIGHT: return "Right";
+    case VK_LEFT: return "Left";
+  }
+  return "?";
+}
+
+// Each arrow key moves the focus to the next enabled radio button of the
+// group (round at its ends, past disabled ones) and marks it, the others
+// unmarked, as in any Windows dialog.
+void WalkModes(const Process& setup, HWND page, const ArrowStep* steps, size_t count) {
+  static const int kModes[] = {IDC_MODE_INSTALL, IDC_MODE_RUN, IDC_MODE_REPAIR, IDC_MODE_REMOVE};
+  for (size_t i = 0; i < count; ++i) {
+    Step("arrow key %u (%s) to control %d", unsigned(i + 1), KeyName(steps[i].key), steps[i].reaches);
+    PressKey(setup, steps[i].key);
+    WaitFocus(setup, page, steps[i].reaches);
+    WaitChecked(page, steps[i].reaches);
+    for (int mode : kModes)
+      if (mode != steps[i].reaches) ExpectChecked(page, mode, false);
+  }
+}
+
+// Without an installation Repair and Remove are disabled: the arrows move
+// between Install and Run alone. Enter then carries out the mode the arrows
+// chose: the run goes into TEMP and starts the application, and the
+// installer ends by itself.
+void ArrowKeysReachRun() {
+  RequireNoUninstallEntry();
+  std::string temp = ScratchFolder("vantorel-e2e-arrows-run");
+  std::string report = temp + "\\app report.txt";
+  Process setup = StartInstaller({"TEMP=" + temp, "VANTOREL_APP_REPORT=" + report, "VANTOREL_APP_EXIT=1"});
+  Step("wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  TabIntoModes(setup, page);
+  static const ArrowStep kWalk[] = {
+      {VK_DOWN, IDC_MODE_RUN}, {VK_DOWN, IDC_MODE_INSTALL}, {VK_UP, IDC_MODE_RUN},
+      {VK_RIGHT, IDC_MODE_INSTALL}, {VK_LEFT, IDC_MODE_RUN},
+  };
+  WalkModes(setup, page, kWalk, sizeof kWalk / sizeof kWalk[0]);
+  Step("Enter with \"Запустить\" marked by the arrows");
+  PressKey(setup, VK_RETURN);
+  DWORD code = setup.WaitExit(kRunMs);
+  if (code != 0) Fail("the installer ended with exit code %lu after the run, expected 0", code);
+  Step("wait for the application's report");
+  if (!WaitForFile(report, kWaitMs)) Fail("Vantorel.exe was not started: no report at %s", report.c_str());
+  std::string expected = "install_dir=" + temp + "\\Orvelstane\\Vantorel_Temp\r\n";
+  std::string text = ReadWholeFile(report);
+  if (text.find(expected) == std::string::npos)
+    Fail("the application reports\n%s\nexpected the line %s", text.c_str(), expected.c_str());
+}
+
+// Over an installation all four modes take part. Repair chosen by the
+// arrows opens the folder page for Repair (its install folder fixed);
+// Remove chosen by them starts the installation's uninstaller.
+void ArrowKeysReachRepairAndRemove() {
+  RequireNoUninstallEntry();
+  std::string installDir = ScratchFolder("vantorel-e2e-arrows-installed") + "\\Vantorel";
+  MakeFolder(installDir);
+  std::string uninstaller = installDir + "\\Uninstall.exe";
+  CopyFileOrFail(CompanionPath("e2e_marker_uninstaller.exe"), uninstaller);
+  PlantUninstallEntry(kNativeView, "InstallLocation", installDir);
+  {
+    Process setup = StartInstaller();
+    Step("Repair: wait for the mode page");
+    HWND page = WaitPage(setup, kModePage);
+    TabIntoModes(setup, page);
+    static const ArrowStep kWalk[] = {
+        {VK_DOWN, IDC_MODE_RUN}, {VK_DOWN, IDC_MODE_REPAIR}, {VK_DOWN, IDC_MODE_REMOVE},
+        {VK_DOWN, IDC_MODE_INSTALL}, {VK_UP, IDC_MODE_REMOVE}, {VK_UP, IDC_MODE_REPAIR},
+    };
+    WalkModes(setup, page, kWalk, sizeof kWalk / sizeof kWalk[0]);
+    Step("Enter with \"Восстановить\" marked by the arrows");
+    PressKey(setup, VK_RETURN);
+    HWND folderPage = WaitPage(setup, kFolderPage);
+    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
+    ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_EDIT, false);
+    Close(folderPage);
+    ExpectExitCode0(setup, "WM_CLOSE to the folder page");
+  }
+  Process setup = StartInstaller();
+  Step("Remove: wait for the mode page");
+  HWND page = WaitPage(setup, kModePage);
+  TabIntoModes(setup, page);
+  static const ArrowStep kUp[] = {{VK_UP, IDC_MODE_REMOVE}};
+  WalkModes(setup, page, kUp, 1);
+  Step("Enter with \"Удалить\" marked by the arrows");
+  PressKey(setup, VK_RETURN);
+  ExpectExitCode0(setup, "Remove");
+  Step("wait for the uninstaller's marker");
+  if (!WaitForFile(uninstaller + ".marker", kWaitMs)) Fail("%s was not started", uninstaller.c_str());
+}
+
 }  // namespace
 
 std::vector<Scenario> ModePageScenarios() {
@@ -326,5 +438,7 @@ std::vector<Scenario> ModePageScenarios() {
       {"mode.escape_does_nothing", EscapeDoesNothing},
       {"mode.enter_acts_as_next", EnterActsAsNext},
       {"mode.tab_order", TabOrder},
+      {"mode.arrow_keys_reach_run", ArrowKeysReachRun},
+      {"mode.arrow_keys_reach_repair_and_remove", ArrowKeysReachRepairAndRemove},
   };
 }

@@ -166,7 +166,9 @@ struct ExpectedDialog {
 
 const char kCaption[] = "Установка приложения Vantorel";
 const DWORD kChild = WS_CHILD | WS_VISIBLE;
-const DWORD kRadio = BS_AUTORADIOBUTTON | kChild;  // no tab stop: Tab moves between the push buttons only
+// The first radio button opens their group (the arrow keys stay within it)
+// and takes its tab stop; the others get one only while marked.
+const DWORD kRadio = BS_AUTORADIOBUTTON | kChild;
 const DWORD kText = SS_LEFT | kChild | WS_GROUP;
 const DWORD kButton = BS_PUSHBUTTON | kChild | WS_TABSTOP;
 const DWORD kFrame = BS_GROUPBOX | kChild;
@@ -177,7 +179,7 @@ const DWORD kBar = WS_BORDER | PBS_SMOOTH | kChild;
 const ExpectedControl kModeControls[] = {
     {IDC_MODE_NEXT, "button", "Далее >", 214, 206, 50, 14, BS_DEFPUSHBUTTON | kChild | WS_TABSTOP},
     {IDC_MODE_CANCEL, "button", "Отмена", 269, 206, 50, 14, kButton},
-    {IDC_MODE_INSTALL, "button", "Установить", 40, 85, 56, 10, kRadio},
+    {IDC_MODE_INSTALL, "button", "Установить", 40, 85, 56, 10, kRadio | WS_GROUP | WS_TABSTOP},
     {IDC_MODE_RUN, "button", "Запустить", 40, 112, 51, 10, kRadio},
     {IDC_MODE_REPAIR, "button", "Восстановить", 39, 139, 63, 10, kRadio},
     {IDC_MODE_REMOVE, "button", "Удалить", 39, 168, 45, 10, kRadio},
