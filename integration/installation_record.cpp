@@ -91,6 +91,11 @@ bool UninstallCommandText(const char* installDir, std::string* out) {
   return Build(installDir, "\"", kUninstallerFileName, "\"", out);
 }
 
+unsigned long EstimatedSizeKilobytes(uint64_t bytes) {
+  uint64_t kilobytes = bytes / 1024 + (bytes % 1024 != 0);
+  return kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFul : (unsigned long)kilobytes;
+}
+
 bool OurValueText(OurValueData data, const char* installDir, std::string* out) {
   switch (data) {
     case kDataApplicationKey:

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // ---------------------------------------------------------------- files
@@ -45,6 +46,14 @@ inline constexpr char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\Curre
 inline constexpr char kInstallLocationValue[] = "InstallLocation";
 inline constexpr char kDesktopShortcutValue[] = "TableShortcut";
 inline constexpr char kProgramsShortcutValue[] = "PanelShortcut";
+// The program's size as the list of installed programs shows it (and sorts
+// by): REG_DWORD, kilobytes.
+inline constexpr char kEstimatedSizeValue[] = "EstimatedSize";
+
+// The EstimatedSize of an installation whose program and work files take
+// bytes: kilobytes rounded up, so that a few bytes never read as nothing;
+// at most what 32 bits hold.
+unsigned long EstimatedSizeKilobytes(uint64_t bytes);
 
 // The view flag (KEY_WOW64_64KEY, 0x0100) on 64-bit Windows, else none:
 // every key of an installation lies in the native view, where the list of

@@ -69,7 +69,7 @@ bool Fail(const char* text) {
   return false;
 }
 
-bool WriteUninstallEntry(const Texts& t) {
+bool WriteUninstallEntry(const Texts& t, uint64_t installedBytes) {
   HKEY key;
   if (!OpenKey(HKEY_LOCAL_MACHINE, kUninstallKeyPath, &key)) return Fail(kKeyFailedText);
   // The first failure stops the values after it.
@@ -78,7 +78,8 @@ bool WriteUninstallEntry(const Texts& t) {
                  SetText(key, "AppVersion", "1.3") && SetText(key, "InstallDate", t.installDate) &&
                  SetText(key, "InstallLocation", g_installDir) && SetNumber(key, "NoModify", 1) &&
                  SetNumber(key, "NoRepair", 1) && SetText(key, "Publisher", "ООО Орвелстейн") &&
-                 SetText(key, "UninstallString", t.uninstallCommand) && SetText(key, "Version", "1.3");
+                 SetText(key, "UninstallString", t.uninstallCommand) && SetText(key, "Version", "1.3") &&
+                 SetNumber(key, kEstimatedSizeValue, EstimatedSizeKilobytes(installedBytes));
   if (written) {
     // These two follow the request, not the outcome: a wanted shortcut that
     // was not made is recorded as an empty text. Their failures are ignored.
@@ -209,10 +210,10 @@ void FormatInstallDate(const SYSTEMTIME& date, char* out) {
   std::sprintf(out, "%04d%02d%02d", date.wYear, date.wMonth, date.wDay);
 }
 
-bool RegisterInstallation() {
+bool RegisterInstallation(uint64_t installedBytes) {
   Texts t;
   BuildTexts(g_installDir, &t);
-  bool result = WriteUninstallEntry(t);
+  bool result = WriteUninstallEntry(t, installedBytes);
 
   const TextValue extension[] = {
       {"", "Applications\\Vantorel.exe"}, {"Content Type", "application/package"}, {"PerceivedType", "package"}};

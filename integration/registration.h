@@ -7,9 +7,10 @@
 
 // Writes the uninstall entry (HKLM, 64-bit view on 64-bit Windows) and the
 // .qvp / qvl / Applications\Vantorel.exe keys. Runs after CreateShortcuts,
-// whose recorded paths it stores. False with g_errorText set on a failure;
-// no failure stops the later keys.
-bool RegisterInstallation();
+// whose recorded paths it stores. installedBytes: what the program and work
+// files of the run take, for the entry's EstimatedSize. False with
+// g_errorText set on a failure; no failure stops the later keys.
+bool RegisterInstallation(uint64_t installedBytes);
 
 // The install date as the uninstall entry stores it: YYYYMMDD, zero-padded
 // ("20260720" for 2026-07-20), the form Windows shows as a date. out holds

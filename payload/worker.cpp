@@ -6,6 +6,7 @@
 #include "integration/shortcuts.h"
 #include "payload/container_format.h"
 #include "payload/extract.h"
+#include "payload/payload_limits.h"
 #include "payload/payload_resources.h"
 #include "payload/previous_files.h"
 #include "payload/reparse_guard.h"
@@ -77,7 +78,7 @@ bool Extract(Payload* loaded) {
   return ExtractContainer(payload.work, workCount, g_workDir, int(programCount), true);
 }
 
-void Integrate(bool* result) {
+void Integrate(const Payload& payload, bool* result) {
   if (FAILED(CoInitialize(NULL))) {
     *result = Fail(kComFailedText);
     return;
@@ -85,7 +86,7 @@ void Integrate(bool* result) {
   bool earlier = InstallationRegistered();
   if (!CreateShortcuts()) *result = false;
   // Always after the shortcuts: it records their paths.
-  if (!RegisterInstallation()) *result = false;
+  if (!RegisterInstallation(PayloadTotalBytes(payload.program) + PayloadTotalBytes(payload.work))) *result = false;
   // A step that failed fails the run, whose files the page then deletes:
   // what the other steps made would point at nothing. Without an earlier
   // installation it all goes again; over one, what this run overwrote
@@ -107,7 +108,7 @@ DWORD WINAPI InstallWorker(LPVOID) {
   // that failed or was cancelled, and whose files the page now deletes,
   // must leave no entry, shortcut or file type pointing at them, and an
   // earlier installation's registration as it was.
-  if (result && g_mode.install) Integrate(&result);
+  if (result && g_mode.install) Integrate(payload, &result);
   // Written only for a run that succeeded: a failed one must leave no file
   // that the rollback does not know of, and a failed Repair the earlier
   // installation's record as it was. Not checked: a run goes on without

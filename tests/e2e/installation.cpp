@@ -16,6 +16,7 @@
 
 #include "tests/support/wide_text.h"
 
+#include "payload/container_format.h"
 #include "resources/resource_ids.h"
 
 const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
@@ -500,6 +501,32 @@ std::map<std::string, KeyValues> SnapshotRegistration() {
   return snapshot;
 }
 
+// What the list of installed programs must show as the program's size:
+// the files of both containers the installer under test carries (a maker's
+// build may add Uninstall.exe to the staged folder), in kilobytes rounded
+// up.
+DWORD PayloadKilobytes() {
+  HMODULE module = LoadLibraryExW(TextToWide(InstallerPath()).c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) Fail("cannot read the installer's resources (error %lu)", GetLastError());
+  uint64_t bytes = 0;
+  for (int id : {IDR_PAYLOAD_PROGRAM, IDR_PAYLOAD_WORK}) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"Binary");
+    const void* container = found ? LockResource(LoadResource(module, found)) : NULL;
+    DWORD size = found ? SizeofResource(module, found) : 0;
+    if (!container || size < kPayloadCountBytes || size < PayloadDataOffset(PayloadCount(container))) {
+      FreeLibrary(module);
+      Fail("the installer has no whole payload resource %d", id);
+    }
+    for (uint32_t i = 0; i < PayloadCount(container); ++i) {
+      PayloadEntry entry;
+      PayloadReadEntry(container, i, &entry);
+      bytes += entry.size;
+    }
+  }
+  FreeLibrary(module);
+  return DWORD((bytes + 1023) / 1024);
+}
+
 void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBefore) {
   CaseStep("the uninstall entry");
   const std::string& dir = expected.installDir;
@@ -519,6 +546,7 @@ void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBe
       {"Publisher", RegistryText("ООО Орвелстейн")},
       {"UninstallString", RegistryText("\"" + dir + "\\Uninstall.exe\"")},
       {"Version", RegistryText("1.3")},
+      {"EstimatedSize", RegistryNumber(PayloadKilobytes())},
   };
   if (expected.desktopValue) want["TableShortcut"] = RegistryText(DesktopShortcutPath());
   if (expected.programsValue) want["PanelShortcut"] = RegistryText(ProgramsShortcutPath());

@@ -339,6 +339,26 @@ TEST(InstallationRecord, TextsBuiltFromTheFolderAreRefusedRatherThanCut) {
   EXPECT_EQ("", text);
 }
 
+// The list of installed programs shows kilobytes: a part of one counts as
+// one, and a size past what 32 bits hold shows as the most they do.
+TEST(InstallationRecord, EstimatedSizeIsKilobytesRoundedUp) {
+  static const struct {
+    uint64_t bytes;
+    unsigned long kilobytes;
+  } kCases[] = {
+      {0, 0},
+      {1, 1},
+      {1023, 1},
+      {1024, 1},
+      {1025, 2},
+      {36 * 1024 * 1024 + 1, 36 * 1024 + 1},
+      {0xFFFFFFFFull * 1024, 0xFFFFFFFFul},
+      {0xFFFFFFFFull * 1024 + 1, 0xFFFFFFFFul},
+      {~0ull, 0xFFFFFFFFul},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.kilobytes, EstimatedSizeKilobytes(c.bytes)) << c.bytes << " bytes";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- what Remove takes away

@@ -32,6 +32,10 @@ struct EntryValue {
   DWORD number;      // REG_DWORD
 };
 
+// What the run's program and work files take: a part of a kilobyte past
+// 36 MB, which EstimatedSize counts as a whole one.
+const uint64_t kInstalledBytes = 36 * 1024 * 1024 + 1;
+
 // Everything but "InstallDate", which depends on the day of the run.
 const EntryValue kEntryValues[] = {
     {"DisplayIcon", REG_SZ, "\"" INSTALL_DIR "\\Vantorel.exe\"", 0},
@@ -44,10 +48,11 @@ const EntryValue kEntryValues[] = {
     {"Publisher", REG_SZ, "ООО Орвелстейн", 0},
     {"UninstallString", REG_SZ, "\"" INSTALL_DIR "\\Uninstall.exe\"", 0},
     {"Version", REG_SZ, "1.3", 0},
+    {"EstimatedSize", REG_DWORD, NULL, 36 * 1024 + 1},
     {"TableShortcut", REG_SZ, kDesktopLink, 0},
     {"PanelShortcut", REG_SZ, kProgramsLink, 0},
 };
-const DWORD kEntryValueCount = 13;  // the table and "InstallDate"
+const DWORD kEntryValueCount = 14;  // the table and "InstallDate"
 
 struct ClassKey {
   const char* path;
@@ -216,7 +221,7 @@ class RegistrationTest : public ::testing::Test {
 TEST_F(RegistrationTest, UninstallEntryHoldsEveryValue) {
   SYSTEMTIME before, after;
   GetSystemTime(&before);
-  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_TRUE(RegisterInstallation(kInstalledBytes));
   GetSystemTime(&after);
   EXPECT_STREQ("", g_errorText);
 
@@ -245,7 +250,7 @@ TEST_F(RegistrationTest, SuccessKeepsAnEarlierFailureText) {
   const char shortcutFailed[] = "Невозможно создать ярлык на рабочем столе";
   CopyPath(g_errorText, shortcutFailed);
   CopyPath(g_desktopLinkPath, "");
-  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_TRUE(RegisterInstallation(kInstalledBytes));
   EXPECT_STREQ(shortcutFailed, g_errorText);
 }
 
@@ -253,7 +258,7 @@ TEST_F(RegistrationTest, SuccessKeepsAnEarlierFailureText) {
 // asks for the 64-bit view; the list of installed programs reads the other.
 TEST_F(RegistrationTest, UninstallEntryIsNotInThe32BitMirror) {
   if (!g_is64BitOs) GTEST_SKIP() << "32-bit Windows has one registry view only";
-  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_TRUE(RegisterInstallation(kInstalledBytes));
   ReadKey native(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_64KEY);
   EXPECT_EQ(ERROR_SUCCESS, native.status());
   ReadKey mirror(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY);
@@ -261,7 +266,7 @@ TEST_F(RegistrationTest, UninstallEntryIsNotInThe32BitMirror) {
 }
 
 TEST_F(RegistrationTest, FileTypeKeysHoldTheirValues) {
-  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_TRUE(RegisterInstallation(kInstalledBytes));
   EXPECT_STREQ("", g_errorText);
   ExpectClassKeys();
 }
@@ -309,7 +314,7 @@ TEST_F(RegistrationTest, AssociationChangeIsAnnouncedAfterTheKeys) {
   ASSERT_NE(0u, registration);
   g_notice = AssocNotice();
 
-  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_TRUE(RegisterInstallation(kInstalledBytes));
   // Wine sends the notice synchronously; Windows may post it.
   DWORD start = GetTickCount();
   for (DWORD waited = 0; g_notice.count == 0 && waited < 2000; waited = GetTickCount() - start) {
@@ -361,26 +366,26 @@ TEST_F(RegistrationTest, ShortcutValuesFollowTheRequest) {
     g_wantProgramsLink = c.wantPrograms;
     CopyPath(g_desktopLinkPath, c.desktopPath);
     CopyPath(g_programsLinkPath, c.programsPath);
-    EXPECT_TRUE(RegisterInstallation()) << label;
+    EXPECT_TRUE(RegisterInstallation(kInstalledBytes)) << label;
     ReadKey entry(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
     ASSERT_EQ(ERROR_SUCCESS, entry.status()) << label;
     ExpectShortcutValue(entry, label, "TableShortcut", c.wantDesktop, c.desktopPath);
     ExpectShortcutValue(entry, label, "PanelShortcut", c.wantPrograms, c.programsPath);
-    EXPECT_EQ(11u + c.wantDesktop + c.wantPrograms, ValueCount(entry)) << label;
+    EXPECT_EQ(12u + c.wantDesktop + c.wantPrograms, ValueCount(entry)) << label;
   }
 }
 
 // A second installation opens the existing keys and overwrites what it
 // writes; a value it does not write keeps the first run's data.
 TEST_F(RegistrationTest, SecondRunOverwritesAndKeepsWhatItDoesNotWrite) {
-  ASSERT_TRUE(RegisterInstallation());
+  ASSERT_TRUE(RegisterInstallation(kInstalledBytes));
 
   const char otherPanel[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Vantorel.lnk";
   CopyPath(g_installDir, OTHER_DIR);
   g_wantDesktopLink = false;
   CopyPath(g_desktopLinkPath, "");
   CopyPath(g_programsLinkPath, otherPanel);
-  EXPECT_TRUE(RegisterInstallation());
+  EXPECT_TRUE(RegisterInstallation(kInstalledBytes));
   EXPECT_STREQ("", g_errorText);
 
   ReadKey entry(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
@@ -482,7 +487,7 @@ TEST_F(RegistrationTest, RefusedKeyFailsAloneAndTheOthersAreWritten) {
       ReadOnlyKey refused(c.root, c.path);
       ASSERT_TRUE(refused.Refuses());
 
-      EXPECT_FALSE(RegisterInstallation());
+      EXPECT_FALSE(RegisterInstallation(kInstalledBytes));
       EXPECT_STREQ(kKeyFailedText, g_errorText);
       ExpectNothingWritten(c.root, c.path);
       if (c.root == HKEY_LOCAL_MACHINE) {
