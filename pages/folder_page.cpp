@@ -117,7 +117,7 @@ void GoOn(HWND page) {
       !TakeTypedFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir, problem) ||
       !TargetFoldersFit(g_installDir, g_workDir, g_mode.install, problem) ||
       !TargetSpaceSuffices(g_installDir, g_workDir, problem)) {
-    MessageBox1251(page, problem, kErrorCaption, MB_OK);
+    RefuseToGoOn(page, problem);
     return;
   }
   if (!EnsureDirectoryPath(page, g_installDir, false)) return;

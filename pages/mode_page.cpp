@@ -103,7 +103,7 @@ void RunWithoutInstalling(HWND page) {
   CopyPath(g_workDir, g_installDir);
   char problem[kRoomProblemBytes];
   if (!TargetFoldersFit(g_installDir, g_workDir, false, problem)) {
-    MessageBox1251(page, problem, kErrorCaption, MB_OK);
+    RefuseToGoOn(page, problem);
     return;
   }
   OpenNextPage(page, IDD_PROGRESS_PAGE, ProgressDlgProc);

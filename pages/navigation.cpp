@@ -1,6 +1,7 @@
 #include "pages/pages.h"
 #include "pages/wizard.h"
 
+#include "payload/payload_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -27,6 +28,14 @@ bool OpenFirstPage(HWND ownerWindow) {
   ShowWindow(page, SW_SHOW);
   SetFocus(page);
   return true;
+}
+
+void RefuseToGoOn(HWND page, const char* problem) {
+  MessageBox1251(page, problem, kErrorCaption, MB_OK);
+  // Nothing chosen on the pages would mend a damaged installer, so it ends;
+  // Remove, which needs no payload, stays one start away.
+  Payload payload;
+  if (LoadPayload(&payload) == kPayloadDamaged) SendMessageA(page, WM_CLOSE, 0, 0);
 }
 
 void ForwardClose(HWND page) {

@@ -32,6 +32,10 @@ void StartProgram(HWND page, const char* folder, const char* programName, const 
 // stays shown and the user is told; returns false then.
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
 
+// Shows why the pages cannot go on with the chosen folders, under
+// "Ошибка". A damaged installer then ends: no other choice would mend it.
+void RefuseToGoOn(HWND page, const char* problem);
+
 // Answers a page's WM_CLOSE: the request climbs to the owner window, which
 // ends the process.
 void ForwardClose(HWND page);

@@ -378,18 +378,18 @@ const Damage kDamages[] = {
      }},
 };
 
-// The page refuses with the damage message, under "Ошибка", OK alone; it
-// stays, and its "Отмена" ends the installer normally.
-void ExpectDamageRefused(Process& setup, HWND page, int cancelButton, const char* what) {
+// The page refuses with the damage message, under "Ошибка", OK alone; then
+// the installer ends normally by itself: nothing the user could choose
+// would mend it.
+void ExpectDamageRefused(Process& setup, const char* what) {
   Step("%s: the installer says it is damaged", what);
   HWND box = WaitMessageBox(setup, kErrorCaption);
   if (MessageBoxText(box) != kDamagedText)
     Fail("%s: the message reads \"%s\", expected \"%s\"", what, MessageBoxText(box).c_str(), kDamagedText);
   if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("%s: the message has other buttons than OK", what);
-  PressMessageBoxButton(box, IDOK);
-  WaitHidden(box, "the message box");
   if (FindPage(setup, kProgressPage)) Fail("%s: a progress page opened", what);
-  Click(page, cancelButton);
+  PressMessageBoxButton(box, IDOK);
+  Step("%s: the installer ends after OK", what);
   if (setup.WaitExit(kWaitMs) != 0) Fail("%s: the installer did not end with exit code 0", what);
 }
 
@@ -434,7 +434,7 @@ void DamagedInstallerWritesNothing() {
     SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, target + "\\App");
     SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, target + "\\Work");
     Click(folderPage, IDC_FOLDER_NEXT);
-    ExpectDamageRefused(install, folderPage, IDC_FOLDER_CANCEL, damage.what);
+    ExpectDamageRefused(install, damage.what);
     if (FolderExists(target + "\\App") || FolderExists(target + "\\Work"))
       Fail("%s: the folder page made the folders", damage.what);
 
@@ -444,7 +444,7 @@ void DamagedInstallerWritesNothing() {
     Click(modePage, IDC_MODE_RUN);
     WaitChecked(modePage, IDC_MODE_RUN);
     Click(modePage, IDC_MODE_NEXT);
-    ExpectDamageRefused(run, modePage, IDC_MODE_CANCEL, damage.what);
+    ExpectDamageRefused(run, damage.what);
     ExpectNothingWritten(target, damage.what);
   }
 }
