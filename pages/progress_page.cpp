@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "integration/registration.h"
 #include "pages/pages.h"
 #include "payload/previous_files.h"
 #include "payload/worker.h"
@@ -32,11 +33,36 @@ RunState runState;
 // The session ends: the run is cancelled without a question, and nothing
 // may wait for the user or start a program any more.
 bool sessionEnding;
-bool rolledBack;
+// What a run that does not stand leaves: the installation there before it,
+// or none.
+bool overEarlierInstallation;
+
+// The end's line on the page, where the files' paths stood.
+const char kRestoredText[] = "Прежнее состояние восстановлено.";
+const char kNothingInstalledText[] = "Ничего не установлено.";
+const char kNotAllRestoredText[] = "Прежнее состояние восстановлено не полностью.";
 
 void EndRun(RunState state) {
   runState = state;
   g_workerRunning = false;
+}
+
+// The run has ended: the one button says how to leave, and Enter presses it.
+void ShowEnd(HWND page, const char* caption) {
+  SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, caption);
+  SendMessageA(page, DM_SETDEFID, IDC_PROGRESS_BUTTON, 0);
+  SendMessageA(page, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(page, IDC_PROGRESS_BUTTON), TRUE);
+}
+
+// A run that did not stand has no program to start, and the page says what
+// it left on the machine.
+void ShowFailedEnd(HWND page, bool restored) {
+  HWND startApp = GetDlgItem(page, IDC_PROGRESS_START_APP);
+  SendMessageA(startApp, BM_SETCHECK, BST_UNCHECKED, 0);
+  EnableWindow(startApp, FALSE);
+  const char* line = !restored ? kNotAllRestoredText : overEarlierInstallation ? kRestoredText : kNothingInstalledText;
+  SetDlgItemText1251(page, IDC_PROGRESS_FILE_PATH, line);
+  ShowEnd(page, "Закрыть");
 }
 
 void StartWorker(HWND page) {
@@ -46,8 +72,8 @@ void StartWorker(HWND page) {
   HANDLE thread = CreateThread(NULL, 0, InstallWorker, NULL, 0, NULL);
   if (!thread) {
     EndRun(kEnded);
+    ShowFailedEnd(page, true);
     MessageBox1251(page, "Невозможно создать рабочий поток", kErrorCaption, MB_OK);
-    SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, "Закрыть");
     return;
   }
   // The page never waits for the thread; it learns of its end only by
@@ -59,8 +85,10 @@ void AskToCancel(HWND page) {
   runState = kAsking;
   g_pauseRequested = true;
   int answer = MessageBox1251(page, "Вы действительно хотите отменить распаковку?", "Установка Vantorel", MB_YESNO);
-  LiftPause();
+  // The cancel before the pause is lifted: the worker wakes at once, and
+  // would otherwise write its next piece, or finish the run, after "Да".
   if (answer == IDYES) g_cancelRequested = true;
+  LiftPause();
   // The worker may have ended while the question was open; its end was
   // handled underneath.
   if (runState == kAsking) runState = kWorking;
@@ -72,18 +100,11 @@ void Finish(HWND page) {
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
 
-// Every file as it was before the run: the written ones deleted, the ones
-// they replaced renamed back. One that cannot be put back is named, also
-// after a cancellation: the user must know which file the run has lost;
-// only a session that is ending is not kept waiting for it.
-void RollBack(HWND page) {
-  // Once per run: the end of the session may roll back while the error box
-  // is open, and the page's own rollback follows when the box returns; a
-  // second one would delete the files the first put back.
-  if (rolledBack) return;
-  rolledBack = true;
-  char unrestored[kErrorTextBytes];
-  if (RollBackFiles(unrestored, sizeof unrestored) || sessionEnding) return;
+// Names the files a rollback could not put back, also after a
+// cancellation: the user must know which file the run has lost; only a
+// session that is ending is not kept waiting for it.
+void SayUnrestored(HWND page, const char* unrestored) {
+  if (sessionEnding) return;
   char message[kErrorTextBytes + 100];
   std::snprintf(message, sizeof message, "Не удалось вернуть прежние файлы:\n%s", unrestored);
   MessageBox1251(page, message, kErrorCaption, MB_OK);
@@ -96,15 +117,18 @@ void WorkerDone(HWND page) {
     if (g_mode.runOnly)
       SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
     else
-      SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, "Готово");
+      ShowEnd(page, "Готово");
     return;
   }
   runState = kReporting;
-  if (!g_cancelRequested) {
-    MessageBox1251(page, g_errorText, kErrorCaption, MB_OK);
-    SetDlgItemText1251(page, IDC_PROGRESS_BUTTON, "Закрыть");
-  }
-  RollBack(page);
+  // Every file as it was before the run (the written ones deleted, the ones
+  // they replaced renamed back) before anything waits for the user: a
+  // process ended while a box is open leaves the machine as it was.
+  char unrestored[kErrorTextBytes];
+  bool restored = RollBackFiles(unrestored, sizeof unrestored);
+  ShowFailedEnd(page, restored);
+  if (!g_cancelRequested && !sessionEnding) MessageBox1251(page, g_errorText, kErrorCaption, MB_OK);
+  if (!restored) SayUnrestored(page, unrestored);
   EndRun(kEnded);
   if (g_cancelRequested) SendMessageA(page, WM_CLOSE, 0, 0);
 }
@@ -125,11 +149,8 @@ void SayWhySessionWaits(HWND page) {
 void EndRunForSession(HWND page) {
   if (runState == kEnded) return;
   sessionEnding = true;
-  if (runState == kReporting) {
-    // The error box is open and would wait for the user.
-    RollBack(page);
-    return;
-  }
+  // A box of the run's end is open: the run was rolled back before it.
+  if (runState == kReporting) return;
   g_cancelRequested = true;
   LiftPause();
   SayWhySessionWaits(page);
@@ -148,7 +169,7 @@ void InitPage(HWND page) {
   g_extractedCount = 0;
   runState = kWorking;
   sessionEnding = false;
-  rolledBack = false;
+  overEarlierInstallation = g_mode.repair || (g_mode.install && InstallationRegistered());
   g_wndPos.RestorePlacement(page);
   g_progressDlg = page;
   if (g_mode.runOnly) EnableWindow(GetDlgItem(page, IDC_PROGRESS_START_APP), FALSE);

@@ -46,7 +46,8 @@ extern std::atomic<bool> g_cancelRequested;
 // once rather than at its next look a second later. Auto-reset; made with
 // the process, before WinMain.
 extern HANDLE g_pauseLifted;
-// Clears g_pauseRequested and wakes the worker.
+// Clears g_pauseRequested and wakes the worker, which goes on at once: a
+// cancel must be set before, or the worker may write past it.
 void LiftPause();
 // A run is under way: set by the progress page before it starts the worker,
 // cleared once it has handled the run's end, rollback included. While it is

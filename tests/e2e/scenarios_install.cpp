@@ -25,6 +25,20 @@ void ExpectBothShortcuts(const std::string& installDir) {
   if (!IsVistaOrLaterSystem() && FolderExists(makersFolder)) Fail("%s was made on Windows XP", makersFolder.c_str());
 }
 
+// Enter on the page's focused default button, and the page that follows.
+HWND PressEnterOn(const Process& setup, HWND page, int button, int nextPage) {
+  Step("Enter on control %d, which must have the focus", button);
+  WaitFocus(setup, page, button);
+  PressKey(setup, VK_RETURN);
+  HWND next = WaitPage(setup, nextPage);
+  WaitHidden(page, "the page Enter left");
+  return next;
+}
+
+// A whole Install with the defaults by the keyboard alone, as a user without
+// a mouse makes it: Enter on each page, and Enter on "Готово", which has
+// the focus when the run is done, starts the application and ends the
+// installer.
 void InstallWithDefaults() {
   RequireNoInstallation();
   DropShortcutCopy("desktop");
@@ -34,7 +48,8 @@ void InstallWithDefaults() {
   std::string report = ScratchFolder("vantorel-e2e-defaults") + "\\report.txt";
 
   Process setup = StartInstaller(ApplicationReportEnvironment(report));
-  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+  HWND modePage = WaitPage(setup, kModePage);
+  HWND folderPage = PressEnterOn(setup, modePage, IDC_MODE_NEXT, kFolderPage);
   Step("the folder page's defaults");
   ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
   // Before Vista the work folder is the install folder.
@@ -44,11 +59,14 @@ void InstallWithDefaults() {
   ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_EDIT, true);
   ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_BROWSE, true);
   std::string date = InstallDateNow();
-  HWND progressPage = GoOnToProgress(setup, folderPage);
+  HWND progressPage = PressEnterOn(setup, folderPage, IDC_FOLDER_NEXT, kProgressPage);
   WaitDone(setup, progressPage);
-  ExpectText(progressPage, IDC_PROGRESS_BUTTON, "Готово");
   ExpectChecked(progressPage, IDC_PROGRESS_START_APP, true);
-  Finish(setup, progressPage, true);
+  Step("Enter on \"Готово\"");
+  WaitFocus(setup, progressPage, IDC_PROGRESS_BUTTON);
+  PressKey(setup, VK_RETURN);
+  DWORD code = setup.WaitExit(kWaitMs);
+  if (code != 0) Fail("the installer ended with exit code %lu after Enter on \"Готово\", expected 0", code);
 
   ExpectApplicationReport(WaitApplicationReport(report), installDir, workDir);
   ExpectPayloadInstalled(installDir, workDir);

@@ -98,15 +98,6 @@ void ExpectApplicationStarts(const std::string& installDir, const std::string& w
   app.WaitExit(kWaitMs);
 }
 
-void WaitButtonText(HWND page, int id, const char* expected) {
-  DWORD start = GetTickCount();
-  while (Text(page, id) != expected) {
-    if (GetTickCount() - start > kWaitMs)
-      Fail("control %d reads \"%s\", expected \"%s\"", id, Text(page, id).c_str(), expected);
-    Sleep(20);
-  }
-}
-
 enum Ending { kHeldFile, kCancelled };
 
 struct UnfinishedRun {
@@ -161,10 +152,19 @@ void RunThatDoesNotStand(const UnfinishedRun& run) {
     std::string expected = std::string(kCannotKeepText) + "\n" + last;
     if (MessageBoxText(box) != expected)
       Fail("the message reads \"%s\", expected \"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+    // Undone before the message: a process ended while it is open leaves
+    // the installation as it was.
+    ExpectAsBefore(before, installDir, workDir);
     PressMessageBoxButton(box, IDOK);
-    WaitButtonText(progressPage, IDC_PROGRESS_BUTTON, "Закрыть");
+    WaitHidden(box, "the error message");
     if (HWND second = FindMessageBox(setup, kErrorCaption)) Fail("a second message: %s", MessageBoxText(second).c_str());
-    Click(progressPage, IDC_PROGRESS_BUTTON);
+    Step("%s: the end page", run.what);
+    ExpectText(progressPage, IDC_PROGRESS_BUTTON, "Закрыть");
+    ExpectText(progressPage, IDC_PROGRESS_FILE_PATH, "Прежнее состояние восстановлено.");
+    ExpectChecked(progressPage, IDC_PROGRESS_START_APP, false);
+    ExpectEnabled(progressPage, IDC_PROGRESS_START_APP, false);
+    WaitFocus(setup, progressPage, IDC_PROGRESS_BUTTON);
+    PressKey(setup, VK_RETURN);
   } else {
     hold.WaitHeld(setup);
     Step("%s: press \"Отмена\" and answer Yes", run.what);

@@ -20,6 +20,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <string.h>
 #include <tlhelp32.h>
@@ -329,15 +330,6 @@ void ExpectAppNotStarted(const Run& run) {
   if (FileExists(run.report) || !AppProcesses().empty()) Fail("Vantorel.exe was started");
 }
 
-void WaitText(HWND dialog, int id, const char* expected, DWORD timeoutMs = kWaitMs) {
-  DWORD start = GetTickCount();
-  while (Text(dialog, id) != expected) {
-    if (GetTickCount() - start > timeoutMs)
-      Fail("control %d reads \"%s\" after %lu ms, expected \"%s\"", id, Text(dialog, id).c_str(), timeoutMs, expected);
-    Sleep(20);
-  }
-}
-
 // The run's file at which the scenarios below hold the large variant: one
 // of its data chunks (Vantorel.exe is file 0), with files written before
 // it and after it.
@@ -613,10 +605,12 @@ void CancelAnsweredYes() {
   ExpectAppNotStarted(run);
 }
 
-// A run that fails shows the extraction's text under "Ошибка", then deletes
-// every file it wrote, from both containers, and waits for "Закрыть".
-// Each case stands something in the way, honestly: the file system refuses
-// what the run asks for.
+// A run that fails deletes every file it wrote, from both containers, then
+// shows the extraction's text under "Ошибка", and waits for "Закрыть":
+// the default button with the focus, so that Enter ends the installer,
+// beside a start box that offers nothing and a line that says nothing is
+// installed. Each case stands something in the way, honestly: the file
+// system refuses what the run asks for.
 void FailedRunRollsBack() {
   static const struct {
     const char* what;
@@ -646,7 +640,6 @@ void FailedRunRollsBack() {
       MakeFolder(blocker);
     else
       WriteWholeFile(blocker, "in the way");
-    std::vector<FoundFile> blockers = FilesBeneath(run.target);
 
     Process setup = StartInstaller(RunEnvironment(run));
     ChooseRun(setup);
@@ -659,30 +652,35 @@ void FailedRunRollsBack() {
       Fail("%s: the message has other buttons than OK", failure.what);
     HWND page = FindPage(setup, kProgressPage);
     if (!page) Fail("%s: no progress page under the message: %s", failure.what, DescribeWindows(setup).c_str());
-    // The rollback follows the message: what the run wrote is still there.
-    std::vector<FoundFile> written = FilesBeneath(run.target);
-    if (failure.filesBeforeFailure && written.size() <= blockers.size())
-      Fail("%s: nothing was written before the failure; beneath the target: %s", failure.what, Names(written).c_str());
-
-    Step("%s: press OK", failure.what);
-    PressMessageBoxButton(box, IDOK);
-    // The caption changes within the same handling as the rollback, which
-    // ends before the page answers the driver's next WM_GETTEXT.
-    WaitText(page, IDC_PROGRESS_BUTTON, "Закрыть");
-    Step("%s: check the rollback", failure.what);
+    // Files were finished before the failure, or the rollback below would
+    // prove nothing.
+    LRESULT finished = SendMessageA(Control(page, IDC_PROGRESS_FILES_BAR), PBM_GETPOS, 0, 0);
+    if (failure.filesBeforeFailure && finished <= 0)
+      Fail("%s: no file was finished before the failure (the files bar stands at %ld)", failure.what, long(finished));
+    Step("%s: check the rollback while the message is open", failure.what);
     for (const FoundFile& file : FilesBeneath(run.target)) {
       if (!SamePath(run.target + file.relative, blocker))
-        Fail("%s: %s%s was not deleted (the run wrote %s)", failure.what, run.target.c_str(), file.relative.c_str(),
-             Names(written).c_str());
+        Fail("%s: %s%s is still there while the message is open", failure.what, run.target.c_str(),
+             file.relative.c_str());
     }
     if (failure.blockerIsFolder ? !FolderExists(blocker) : !FileExists(blocker))
       Fail("%s: the blocker is gone", failure.what);
+
+    Step("%s: press OK", failure.what);
+    PressMessageBoxButton(box, IDOK);
+    WaitHidden(box, "the error message");
+    Step("%s: the end page", failure.what);
+    ExpectText(page, IDC_PROGRESS_BUTTON, "Закрыть");
+    WaitFocus(setup, page, IDC_PROGRESS_BUTTON);
+    ExpectChecked(page, IDC_PROGRESS_START_APP, false);
+    ExpectEnabled(page, IDC_PROGRESS_START_APP, false);
+    ExpectText(page, IDC_PROGRESS_FILE_PATH, "Ничего не установлено.");
     if (!setup.Running() || FindPage(setup, kProgressPage) != page)
       Fail("%s: the page did not wait for \"Закрыть\"", failure.what);
 
-    Step("%s: press \"Закрыть\"", failure.what);
-    Click(page, IDC_PROGRESS_BUTTON);
-    ExpectExit0(setup, Format("\"Закрыть\" after %s", failure.what).c_str());
+    Step("%s: Enter on \"Закрыть\"", failure.what);
+    PressKey(setup, VK_RETURN);
+    ExpectExit0(setup, Format("Enter on \"Закрыть\" after %s", failure.what).c_str());
     ExpectAppNotStarted(run);
   }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,25 @@
 
 namespace {
 
-enum PressAt { kAfterWorkerCreated, kBeforeCompletionHandled };
+enum PressAt { kAfterWorkerCreated, kBeforeCompletionHandled, kNever };
 
 PressAt g_pressAt;
+// The page starts HeldWorker instead of the installer's worker.
+bool g_startHeldWorker;
 bool g_pressed;
 bool g_ownerClosed;
 // Files of the run that still existed when the close request came.
 int g_filesLeftAtClose = -1;
 std::vector<std::string> g_questions;
 std::vector<std::string> g_errors;
+// For each error box, the files of the run still there while it was open.
+std::vector<int> g_filesLeftAtError;
+// What HeldWorker saw the moment the pause was lifted, and what it did then.
+bool g_heldWorkerSawCancel;
+int g_filesFinishedAfterPause;
+// Watchers that saw the pause lifted before the cancel was set.
+std::atomic<int> g_watchersSawNoCancel;
+std::atomic<bool> g_stopWatching;
 
 int FilesLeft() {
   int left = 0;
@@ -54,7 +65,47 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The extraction looks at the flags before every piece, pause first, then
+// cancel. This looks without a break, as a worker between two pieces on a
+// fast machine would: from the moment the question's pause is requested
+// to the moment it is lifted, then at the cancel.
+bool CancelSeenWhenPauseLifted() {
+  while (!g_pauseRequested && !g_stopWatching) YieldProcessor();
+  while (g_pauseRequested && !g_stopWatching) YieldProcessor();
+  return g_cancelRequested;
+}
+
+// More eyes on the same moment: on a busy machine any one thread may be off
+// its processor just then, and a window between the two writes would pass
+// unseen.
+DWORD WINAPI WatchFlags(LPVOID) {
+  if (!CancelSeenWhenPauseLifted() && !g_stopWatching) ++g_watchersSawNoCancel;
+  return 0;
+}
+
+// A worker held in the pause of the cancel question, one piece short of the
+// end of its last file. The moment the pause is lifted it goes on: had the
+// page lifted the pause before it set the cancel, the worker would write
+// that last piece and finish the run after the answer "Да".
+DWORD WINAPI HeldWorker(LPVOID) {
+  g_heldWorkerSawCancel = CancelSeenWhenPauseLifted();
+  if (!g_heldWorkerSawCancel) ++g_filesFinishedAfterPause;
+  g_workerSucceeded = !g_heldWorkerSawCancel;
+  SendMessageA(g_progressDlg, WM_COMMAND, ID_WORKER_DONE, 0);
+  return 0;
+}
+
 INT_PTR CALLBACK WrappedProgressProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_START_WORKER && g_startHeldWorker) {
+    // As the page would for its own worker: the run is under way.
+    g_workerRunning = true;
+    HANDLE worker = CreateThread(NULL, 0, HeldWorker, NULL, 0, NULL);
+    EXPECT_TRUE(worker != NULL);
+    if (worker) CloseHandle(worker);
+    g_pressed = true;
+    SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
+    return TRUE;
+  }
   if (message == WM_COMMAND && LOWORD(wParam) == ID_START_WORKER && g_pressAt == kAfterWorkerCreated) {
     INT_PTR handled = ProgressDlgProc(page, message, wParam, lParam);
     g_pressed = true;
@@ -97,6 +148,7 @@ DWORD WINAPI AnswerBoxes(LPVOID parameter) {
         PostMessageA(box, WM_COMMAND, answerer->answer, 0);
       } else {
         g_errors.push_back(caption + ": " + text);
+        g_filesLeftAtError.push_back(FilesLeft());
         PostMessageA(box, WM_COMMAND, IDOK, 0);
       }
       answered = box;
@@ -131,6 +183,10 @@ class ProgressPageTest : public ::testing::Test {
     g_filesLeftAtClose = -1;
     g_questions.clear();
     g_errors.clear();
+    g_filesLeftAtError.clear();
+    g_startHeldWorker = false;
+    g_heldWorkerSawCancel = false;
+    g_filesFinishedAfterPause = 0;
   }
 
   void TearDown() override {
@@ -216,6 +272,50 @@ TEST_F(ProgressPageTest, PressBetweenWorkerEndAndCompletionAsksInsteadOfClosing)
   // Only now does the button close the page.
   SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
   EXPECT_TRUE(g_ownerClosed);
+}
+
+TEST_F(ProgressPageTest, YesIsSetBeforeThePauseIsLifted) {
+  g_startHeldWorker = true;
+  g_stopWatching = false;
+  g_watchersSawNoCancel = 0;
+  std::vector<HANDLE> watchers;
+  for (int i = 0; i < 4; ++i) watchers.push_back(CreateThread(NULL, 0, WatchFlags, NULL, 0, NULL));
+  Run(kNever, IDYES);
+  g_stopWatching = true;
+  for (HANDLE watcher : watchers) {
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watcher, 5000));
+    CloseHandle(watcher);
+  }
+  EXPECT_EQ(0, g_watchersSawNoCancel) << "the pause was lifted before the cancel was set";
+  ASSERT_TRUE(g_pressed);
+  ASSERT_EQ(1u, g_questions.size()) << "the press did not ask the cancel question";
+  EXPECT_TRUE(g_heldWorkerSawCancel) << "the worker went on from the pause before the cancel was set";
+  EXPECT_EQ(0, g_filesFinishedAfterPause) << "a file was finished after the answer \"Да\"";
+  // The cancelled run closes without a message and without "Готово".
+  EXPECT_TRUE(g_ownerClosed);
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+}
+
+// When the failure's message shows, the run is already undone: a process
+// ended while the box is open leaves the machine as it was. The page behind
+// it has its end: "Закрыть" (Enter's button), nothing to start, and a line
+// that says the earlier installation is as it was.
+TEST_F(ProgressPageTest, FailedRunIsUndoneBeforeItsMessage) {
+  BlockWorkData();
+  Run(kNever, IDOK);
+  ASSERT_EQ(1u, g_errors.size());
+  EXPECT_EQ("Ошибка: Невозможно создать файл(ы) установки, возможно нет прав", g_errors[0]);
+  EXPECT_GT(g_extractedCount, 0);
+  EXPECT_EQ(0, g_filesLeftAtError[0]) << "files of the run were still there while the message was open";
+  EXPECT_FALSE(g_ownerClosed);
+  char text[256] = "";
+  GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, text, sizeof text);
+  EXPECT_STREQ("Закрыть", text);
+  EXPECT_EQ(MAKELONG(IDC_PROGRESS_BUTTON, DC_HASDEFID), SendMessageA(page, DM_GETDEFID, 0, 0));
+  EXPECT_EQ(BST_UNCHECKED, SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_GETCHECK, 0, 0));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PROGRESS_START_APP)));
+  GetDlgItemTextA(page, IDC_PROGRESS_FILE_PATH, text, sizeof text);
+  EXPECT_STREQ("Прежнее состояние восстановлено.", text);
 }
 
 }  // namespace
