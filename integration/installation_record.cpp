@@ -62,6 +62,24 @@ bool SplitPath(const char* path, std::string* folder, const char** name) {
   return true;
 }
 
+// The program a command starts ("\"C:\X\Vantorel.exe\" \"%1\"", or unquoted
+// up to the first blank) is a Vantorel.exe; its folder into folder.
+bool CommandStartsVantorel(const char* command, std::string* folder) {
+  const char* start = command;
+  const char* end;
+  if (*start == '"') {
+    ++start;
+    end = std::strchr(start, '"');
+    if (!end) return false;
+  } else {
+    end = std::strchr(start, ' ');
+    if (!end) end = start + std::strlen(start);
+  }
+  std::string program(start, size_t(end - start));
+  const char* name;
+  return SplitPath(program.c_str(), folder, &name) && SameRecordText(name, kProgramFileName);
+}
+
 }  // namespace
 
 bool IsInstallerOwnFileName(const char* name) {
@@ -131,21 +149,30 @@ bool SameRecordFolder(const char* a, const char* b) {
 }
 
 bool CommandStartsProgramIn(const char* command, const char* installDir) {
-  const char* start = command;
-  const char* end;
-  if (*start == '"') {
-    ++start;
-    end = std::strchr(start, '"');
-    if (!end) return false;
-  } else {
-    end = std::strchr(start, ' ');
-    if (!end) end = start + std::strlen(start);
-  }
-  std::string program(start, size_t(end - start));
   std::string folder;
-  const char* name;
-  return SplitPath(program.c_str(), &folder, &name) && SameRecordText(name, kProgramFileName) &&
-         SameRecordFolder(folder.c_str(), installDir);
+  return CommandStartsVantorel(command, &folder) && SameRecordFolder(folder.c_str(), installDir);
+}
+
+bool IsVantorelValueText(OurValueData data, const char* text) {
+  std::string folder;
+  switch (data) {
+    case kDataApplicationKey:
+    case kDataContentType:
+    case kDataPerceivedType: {
+      std::string ours;
+      return OurValueText(data, "", &ours) && SameRecordText(text, ours.c_str());
+    }
+    case kDataOpenCommand:
+      return CommandStartsVantorel(text, &folder);
+    case kDataIconReference: {
+      size_t length = std::strlen(text);
+      if (length <= 2 || std::strcmp(text + length - 2, ",0") != 0) return false;
+      std::string program(text, length - 2);
+      const char* name;
+      return SplitPath(program.c_str(), &folder, &name) && SameRecordText(name, kProgramFileName);
+    }
+  }
+  return false;
 }
 
 bool IsOurShortcutPath(const char* path, const char* commonDesktop, const char* commonPrograms) {

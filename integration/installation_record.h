@@ -136,6 +136,13 @@ const FileTypeTop* FileTypeTopOf(const char* key);
 // built from the folder would not fit.
 bool OurValueText(OurValueData data, const char* installDir, std::string* out);
 
+// True when text is what an installation of Vantorel writes into a value
+// of this kind: the fixed texts, or an open command or an icon naming a
+// Vantorel.exe in any folder. Found before Install writes, such a value is
+// an earlier installation's, not another program's, and is not recorded as
+// what Remove must put back.
+bool IsVantorelValueText(OurValueData data, const char* text);
+
 // ---------------------------------------------------------------- comparisons
 
 // Windows compares file names and registry names without regard to case;

@@ -1,7 +1,5 @@
 #include "integration/registry_access.h"
 
-#include <cstring>
-
 #include "payload/payload_limits.h"
 #include "shell/platform_text.h"
 
@@ -10,8 +8,6 @@ namespace {
 bool IsGone(LONG status) {
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
 }
-
-LONG DeleteKeyInView(HKEY root, const char* key, REGSAM view) { return RegDeleteKeyEx1251(root, key, view); }
 
 }  // namespace
 
@@ -33,15 +29,17 @@ REGSAM NativeRegistryView() {
 bool ReadValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWORD* type, std::string* data) {
   data->clear();
   *type = REG_NONE;
+  wchar_t wideName[kPathTextBytes];
+  if (!Convert1251ToWide(name, wideName, kPathTextBytes)) return false;
   HKEY opened;
   if (RegOpenKeyEx1251(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
   DWORD bytes = 0;
-  LONG status = RegQueryValueEx1251(opened, name, type, NULL, &bytes);
+  LONG status = RegQueryValueExW(opened, wideName, NULL, type, NULL, &bytes);
   // A value may change between the two calls; read until it fits.
   for (int attempt = 0; status == ERROR_SUCCESS && attempt < 4; ++attempt) {
     data->resize(bytes);
     DWORD got = bytes;
-    status = RegQueryValueEx1251(opened, name, type, bytes ? (BYTE*)&(*data)[0] : NULL, &got);
+    status = RegQueryValueExW(opened, wideName, NULL, type, bytes ? (BYTE*)&(*data)[0] : NULL, &got);
     if (status == ERROR_SUCCESS) {
       data->resize(got);
       break;
@@ -58,40 +56,25 @@ bool ReadValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWOR
 
 bool ReadTextIn(HKEY root, const char* key, const char* name, REGSAM view, std::string* text) {
   text->clear();
-  DWORD type;
-  std::string data;
-  if (!ReadValueIn(root, key, name, view, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-  // The stored bytes need not end with a zero, and may hold one inside.
-  size_t zero = data.find('\0');
-  if (zero != std::string::npos) data.resize(zero);
-  if (data.size() > kMaxPathChars) return false;
-  *text = data;
-  return true;
-}
-
-bool CreateKeyIn(HKEY root, const char* key, REGSAM view, bool* created) {
   HKEY opened;
-  DWORD disposition = 0;
-  if (RegCreateKeyEx1251(root, key, REG_OPTION_NON_VOLATILE, KEY_WRITE | view, &opened, &disposition) != ERROR_SUCCESS)
-    return false;
+  if (RegOpenKeyEx1251(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
+  char value[kPathTextBytes];
+  LONG status = RegQueryTextValue1251(opened, name, value, sizeof value, NULL);
   RegCloseKey(opened);
-  if (created) *created = disposition == REG_CREATED_NEW_KEY;
+  if (status != ERROR_SUCCESS) return false;
+  *text = value;
   return true;
 }
 
 bool WriteValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWORD type, const std::string& data) {
+  wchar_t wideName[kPathTextBytes];
+  if (!Convert1251ToWide(name, wideName, kPathTextBytes)) return false;
   HKEY opened;
-  if (RegCreateKeyEx1251(root, key, REG_OPTION_NON_VOLATILE, KEY_WRITE | view, &opened, NULL) != ERROR_SUCCESS)
+  if (RegCreateKeyEx1251(root, key, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | view, &opened, NULL) != ERROR_SUCCESS)
     return false;
-  LONG status = RegSetValueEx1251(opened, name, type, (const BYTE*)data.data(), DWORD(data.size()));
+  LONG status = RegSetValueExW(opened, wideName, 0, type, (const BYTE*)data.data(), DWORD(data.size()));
   RegCloseKey(opened);
   return status == ERROR_SUCCESS;
-}
-
-std::string TextValueBytes(const char* text) { return std::string(text, std::strlen(text) + 1); }
-
-bool WriteTextIn(HKEY root, const char* key, const char* name, REGSAM view, const char* text) {
-  return WriteValueIn(root, key, name, view, REG_SZ, TextValueBytes(text));
 }
 
 bool DeleteValueIn(HKEY root, const char* key, const char* name, REGSAM view) {
@@ -110,10 +93,10 @@ bool DeleteKeyIfEmptyIn(HKEY root, const char* key, REGSAM view) {
   if (status != ERROR_SUCCESS) return IsGone(status);
   DWORD subKeys = 1;
   DWORD values = 1;
-  status = RegQueryInfoKeyA(opened, NULL, NULL, NULL, &subKeys, NULL, NULL, &values, NULL, NULL, NULL, NULL);
+  status = RegQueryInfoKeyW(opened, NULL, NULL, NULL, &subKeys, NULL, NULL, &values, NULL, NULL, NULL, NULL);
   RegCloseKey(opened);
   if (status != ERROR_SUCCESS || subKeys != 0 || values != 0) return false;
-  return IsGone(DeleteKeyInView(root, key, view));
+  return IsGone(RegDeleteKeyEx1251(root, key, view));
 }
 
 bool KeyPresentIn(HKEY root, const char* key, REGSAM view) {
@@ -128,11 +111,12 @@ bool DeleteKeyTreeIn(HKEY root, const char* key, REGSAM view) {
   LONG status = RegOpenKeyEx1251(root, key, 0, KEY_READ | view, &opened);
   if (status != ERROR_SUCCESS) return IsGone(status);
   bool emptied = true;
-  char name[MAX_PATH];
+  char name[kPathTextBytes];
   // Each deleted sub-key moves the next one to index 0. A sub-key whose
-  // name 1251 cannot hold ends the loop, and the key then stays.
+  // name 1251 cannot hold stops the deletion: the key stays, reported.
   while (emptied && RegEnumKeyEx1251(opened, 0, name, sizeof name) == ERROR_SUCCESS)
     emptied = DeleteKeyTreeIn(root, (std::string(key) + "\\" + name).c_str(), view);
+  LONG more = RegEnumKeyEx1251(opened, 0, name, sizeof name);
   RegCloseKey(opened);
-  return emptied && IsGone(DeleteKeyInView(root, key, view));
+  return emptied && more == ERROR_NO_MORE_ITEMS && IsGone(RegDeleteKeyEx1251(root, key, view));
 }

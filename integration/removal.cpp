@@ -99,8 +99,6 @@ std::string ValueLabel(const char* key, const char* name) {
   return std::string("HKEY_CLASSES_ROOT\\") + key + " : " + (name[0] ? name : "(по умолчанию)");
 }
 
-}  // namespace
-
 void RemovePlannedFiles(const std::vector<RootedPath>& files, const char* installDir, const char* workDir,
                         const char* skip, RemovalReport* report) {
   for (const RootedPath& file : files) {
@@ -117,19 +115,12 @@ void RemovePlannedFiles(const std::vector<RootedPath>& files, const char* instal
   }
 }
 
-void RemovePlannedFolders(const RemovalPlan& plan, const char* installDir, const char* workDir, RemovalReport* report) {
-  for (const RootedPath& folder : plan.folders) {
+void RemovePlannedFolders(const std::vector<RootedPath>& folders, const char* installDir, const char* workDir,
+                          RemovalReport* report) {
+  for (const RootedPath& folder : folders) {
     const char* root = folder.inWorkFolder ? workDir : installDir;
     if (root[0]) RemoveFolderGuarded(Join(root, folder.relativePath), report);
   }
-  std::vector<std::string> roots;
-  for (const char* root : {workDir, installDir}) {
-    if (!root[0]) continue;
-    roots.push_back(root);
-    if (EndsWithSuffix(root)) roots.push_back(ParentOf(root));
-  }
-  std::stable_sort(roots.begin(), roots.end(), [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
-  for (const std::string& root : roots) RemoveFolderGuarded(root, report);
 }
 
 void RemoveRecordedShortcuts(const UninstallEntry& entry, RemovalReport* report) {
@@ -160,8 +151,9 @@ void RemoveFileTypeValues(const char* installDir, const InstallationLog* log, RE
     if (!done) Note(&report->failures, ValueLabel(value.key, value.name));
   }
   // Deepest first, each key and the keys above it up to its top; a key that
-  // holds anything another program put there stays. ".qvp\OpenWithList\
-  // Vantorel.exe" holds nothing even when it is another installation's.
+  // holds anything another program put there stays. The key that offers
+  // the program in "Open with" holds nothing even when it is another
+  // installation's.
   for (size_t i = kFileTypeKeyCount; i-- > 0;) {
     const FileTypeTop* top = FileTypeTopOf(kFileTypeKeys[i]);
     if (!top || (top->followsApplicationKey && !applicationOurs)) continue;
@@ -170,4 +162,49 @@ void RemoveFileTypeValues(const char* installDir, const InstallationLog* log, RE
   }
   // Explorer caches file types, as it does when the installer adds them.
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
+}
+
+}  // namespace
+
+void RemoveInstallation(const RecordedInstallation& installation, const RemovalPlan& plan, const char* skip,
+                        RemovalReport* report) {
+  const char* installDir = installation.installDir.c_str();
+  RemovePlannedFiles(plan.files, installDir, installation.workDir.c_str(), skip, report);
+  for (const EarlierWorkPlan& earlier : plan.earlierWork)
+    RemovePlannedFiles(earlier.files, "", earlier.folder.c_str(), "", report);
+  if (installation.entryIsOurs) RemoveRecordedShortcuts(installation.entry, report);
+  RemoveFileTypeValues(installDir, installation.hasLog ? &installation.log : NULL, installation.view, report);
+  if (!report->failures.empty()) return;
+  RemovePlannedFiles(plan.recordFiles, installDir, "", "", report);
+  if (report->failures.empty() && installation.entryIsOurs && !DeleteUninstallEntry(installation.view))
+    report->failures.push_back(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKeyPath);
+}
+
+void RemoveInstallationFolders(const RecordedInstallation& installation, const RemovalPlan& plan,
+                               RemovalReport* report) {
+  const char* installDir = installation.installDir.c_str();
+  const char* workDir = installation.workDir.c_str();
+  RemovePlannedFolders(plan.folders, installDir, workDir, report);
+  std::vector<std::string> roots = {workDir, installDir};
+  for (const EarlierWorkPlan& earlier : plan.earlierWork) {
+    RemovePlannedFolders(earlier.folders, "", earlier.folder.c_str(), report);
+    roots.push_back(earlier.folder);
+  }
+  std::vector<std::string> folders;
+  for (const std::string& root : roots) {
+    if (root.empty()) continue;
+    folders.push_back(root);
+    if (EndsWithSuffix(root)) folders.push_back(ParentOf(root));
+  }
+  std::stable_sort(folders.begin(), folders.end(),
+                   [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
+  for (const std::string& folder : folders) RemoveFolderGuarded(folder, report);
+}
+
+std::string ListedLines(const std::vector<std::string>& lines, size_t atMost) {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < atMost; ++i) text += "\r\n" + lines[i];
+  if (lines.size() > atMost)
+    text += "\r\n... и ещё " + std::to_string(static_cast<unsigned long>(lines.size() - atMost));
+  return text;
 }

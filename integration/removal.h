@@ -14,33 +14,29 @@
 #include <string>
 #include <vector>
 
-#include "integration/installation_log.h"
+#include "integration/recorded_installation.h"
 #include "integration/removal_plan.h"
-#include "integration/uninstall_entry.h"
 
 struct RemovalReport {
   std::vector<std::string> failures;  // still there (in use, access denied): a second run may finish
   std::vector<std::string> links;     // reparse points met: not followed, what lies behind them stays
 };
 
-// The planned files below installDir and workDir (empty: none below it),
-// each with its kept names; skip (may be empty) is left for the caller
-// (the original Uninstall.exe, still running).
-void RemovePlannedFiles(const std::vector<RootedPath>& files, const char* installDir, const char* workDir,
-                        const char* skip, RemovalReport* report);
+// Everything of the installation but its folders: the plan's files below
+// the install, work and earlier work folders, each with its kept names
+// (skip, which may be empty, is left for the caller: the original
+// Uninstall.exe, still running); the entry's shortcuts when the entry is
+// this installation's; our file-type values. Then, only when nothing stayed,
+// the record ("workpath", the log) and the entry, so that a second run can
+// still find what the first left.
+void RemoveInstallation(const RecordedInstallation& installation, const RemovalPlan& plan, const char* skip,
+                        RemovalReport* report);
 
-// The plan's folders, then workDir and installDir themselves, then the
-// maker's folder above each that ends with the folder suffix; each only
-// when it is empty and not a link.
-void RemovePlannedFolders(const RemovalPlan& plan, const char* installDir, const char* workDir, RemovalReport* report);
+// The plan's folders, then the install, work and earlier work folders
+// themselves, then the maker's folder above each that ends with the folder
+// suffix; each only when it is empty and not a link.
+void RemoveInstallationFolders(const RecordedInstallation& installation, const RemovalPlan& plan,
+                               RemovalReport* report);
 
-// The entry's two shortcuts, each only when it is Vantorel.lnk in a shortcut
-// folder of the installer's (IsOurShortcutPath), and the maker's menu folder
-// when that leaves it empty.
-void RemoveRecordedShortcuts(const UninstallEntry& entry, RemovalReport* report);
-
-// Our values of the file-type keys, as far as they still hold what this
-// installation wrote: each one the log has a previous record of gets its
-// old data back, any other is deleted; a value another program has written
-// since stays. Then every key of ours that is left empty, up to its top.
-void RemoveFileTypeValues(const char* installDir, const InstallationLog* log, REGSAM view, RemovalReport* report);
+// Up to atMost lines of a list, each after a line break, then how many more.
+std::string ListedLines(const std::vector<std::string>& lines, size_t atMost);

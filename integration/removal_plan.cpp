@@ -30,6 +30,21 @@ size_t Depth(const RootedPath& path) {
   return size_t(std::count(path.relativePath.begin(), path.relativePath.end(), '\\'));
 }
 
+void AddLoggedFolders(const std::vector<LoggedFolder>& logged, bool withWorkFolder, std::vector<RootedPath>* folders) {
+  for (const LoggedFolder& folder : logged) {
+    if (!withWorkFolder && folder.inWorkFolder) continue;
+    Add(folders, folder.inWorkFolder, folder.relativePath);
+    AddFoldersAbove(folders, folder.inWorkFolder, folder.relativePath);
+  }
+}
+
+// The folders of the files too, deepest first.
+void CompleteFolders(const std::vector<RootedPath>& files, std::vector<RootedPath>* folders) {
+  for (const RootedPath& file : files) AddFoldersAbove(folders, file.inWorkFolder, file.relativePath);
+  std::stable_sort(folders->begin(), folders->end(),
+                   [](const RootedPath& a, const RootedPath& b) { return Depth(a) > Depth(b); });
+}
+
 bool IsWithin(const char* folder, const char* parent) {
   size_t length = std::strlen(parent);
   while (length > 0 && parent[length - 1] == '\\') --length;
@@ -70,17 +85,19 @@ RemovalPlan PlanRemoval(const std::vector<RootedPath>& embedded, const Installat
   if (log) {
     for (const LoggedFile& file : log->files)
       if (withWorkFolder || !file.inWorkFolder) Add(&plan.files, file.inWorkFolder, file.relativePath);
-    for (const LoggedFolder& folder : log->folders) {
-      if (!withWorkFolder && folder.inWorkFolder) continue;
-      Add(&plan.folders, folder.inWorkFolder, folder.relativePath);
-      AddFoldersAbove(&plan.folders, folder.inWorkFolder, folder.relativePath);
+    AddLoggedFolders(log->folders, withWorkFolder, &plan.folders);
+    for (const EarlierWorkFolder& earlier : log->earlierWork) {
+      EarlierWorkPlan work;
+      work.folder = earlier.folder;
+      for (const LoggedFile& file : earlier.files) Add(&work.files, true, file.relativePath);
+      AddLoggedFolders(earlier.folders, true, &work.folders);
+      CompleteFolders(work.files, &work.folders);
+      plan.earlierWork.push_back(work);
     }
   }
   // The record itself goes with the files it names.
   for (const char* own : {kWorkpathFileName, kLogFileName, kLogPartialFileName}) Add(&plan.recordFiles, false, own);
-  for (const RootedPath& file : plan.files) AddFoldersAbove(&plan.folders, file.inWorkFolder, file.relativePath);
-  std::stable_sort(plan.folders.begin(), plan.folders.end(),
-                   [](const RootedPath& a, const RootedPath& b) { return Depth(a) > Depth(b); });
+  CompleteFolders(plan.files, &plan.folders);
   return plan;
 }
 

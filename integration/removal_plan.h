@@ -17,6 +17,14 @@ struct RootedPath {
   std::string relativePath;  // as in the log
 };
 
+// The files an earlier run left in a work folder the latest one no longer
+// uses, and their folders (deepest first).
+struct EarlierWorkPlan {
+  std::string folder;
+  std::vector<RootedPath> files;    // below folder (inWorkFolder set)
+  std::vector<RootedPath> folders;
+};
+
 struct RemovalPlan {
   // Files, each with its kept names (KeptFileNames) beside it.
   std::vector<RootedPath> files;
@@ -26,6 +34,8 @@ struct RemovalPlan {
   std::vector<RootedPath> recordFiles;
   // Folders of those files below their roots, deepest first.
   std::vector<RootedPath> folders;
+  // The log's earlier work folders, each with its files and folders.
+  std::vector<EarlierWorkPlan> earlierWork;
 };
 
 // Why the work folder that "workpath" names is not acted on, or kWorkFolderFine.
@@ -44,7 +54,9 @@ enum WorkFolderProblem {
 WorkFolderProblem CheckWorkFolder(const char* workDir, const char* windowsDir, const char* logWorkDir);
 
 // The plan for the embedded list and the log (log may be null). With
-// withWorkFolder false nothing below the work folder is planned.
+// withWorkFolder false nothing below the work folder is planned; the log's
+// earlier work folders are planned as it has them (the caller leaves out
+// those that CheckWorkFolder refuses).
 RemovalPlan PlanRemoval(const std::vector<RootedPath>& embedded, const InstallationLog* log, bool withWorkFolder);
 
 // The names a run gives a file it replaces, while it keeps it

@@ -17,7 +17,7 @@ bool DeleteUninstallEntry(REGSAM view) { return DeleteKeyTreeIn(HKEY_LOCAL_MACHI
 
 std::string LongFolderForm(const char* folder) {
   char longForm[MAX_PATH];
-  DWORD length = GetLongPathName1251(folder, longForm, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return folder;
+  // 0 also when the long form does not fit or 1251 cannot hold it.
+  if (GetLongPathName1251(folder, longForm, MAX_PATH) == 0) return folder;
   return longForm;
 }

@@ -36,6 +36,18 @@ void ResolveWorkpathText(const char* installDir, const char* text, char* out) {
   }
 }
 
+bool ResolveStoredWorkpath(const char* installDir, const char* text, size_t storedBytes, char* out) {
+  out[0] = 0;
+  if (storedBytes == 0 || storedBytes > kMaxPathChars) return false;
+  // The installer writes no terminator; a zero inside would hide the rest.
+  if (std::strlen(text) != storedBytes) return false;
+  // ResolveWorkpathText cuts a result that does not fit; a cut folder is
+  // not the installation's.
+  if (text[0] == '.' && std::strlen(installDir) + storedBytes - 1 > kMaxPathChars) return false;
+  ResolveWorkpathText(installDir, text, out);
+  return out[0] != 0;
+}
+
 bool WorkpathFilePath(const char* installDir, char* out) {
   size_t length = std::strlen(installDir);
   if (length + 1 + std::strlen(kWorkpathFileName) > kMaxPathChars) {

@@ -27,6 +27,12 @@ void MakeWorkpathText(const char* installDir, const char* workDir, char* out);
 // bytes, cut at kMaxPathChars characters). An empty text gives an empty result.
 void ResolveWorkpathText(const char* installDir, const char* text, char* out);
 
+// The work folder for a text as ReadWorkpathText gives it, for a program
+// that acts on the folder (the uninstaller deletes what lies in it): false,
+// with out empty, when the file was empty, longer than a path, held a zero,
+// or would name a folder cut to fit.
+bool ResolveStoredWorkpath(const char* installDir, const char* text, size_t storedBytes, char* out);
+
 // "<installDir>\workpath" into out (kPathTextBytes bytes); false, with out
 // empty, when it would not fit.
 bool WorkpathFilePath(const char* installDir, char* out);

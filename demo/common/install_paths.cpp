@@ -79,13 +79,8 @@ bool ReadWorkFolder(const char* installDir, char* workDir, char* rawText) {
   if (rawText) rawText[0] = 0;
   char text[kPathCapacity];
   size_t stored = 0;
-  if (!ReadWorkpathText(installDir, text, &stored)) return false;
-  if (stored == 0 || stored > kMaxPathChars) return false;
-  // The installer writes no terminator; a zero inside would hide the rest.
-  if (std::strlen(text) != stored) return false;
-  // The shared rule cuts a result that does not fit; a cut folder is not ours.
-  if (text[0] == '.' && std::strlen(installDir) + stored - 1 >= kPathCapacity) return false;
+  if (!ReadWorkpathText(installDir, text, &stored) || !ResolveStoredWorkpath(installDir, text, stored, workDir))
+    return false;
   if (rawText) std::memcpy(rawText, text, stored + 1);
-  ResolveWorkpathText(installDir, text, workDir);
-  return workDir[0] != 0;
+  return true;
 }

@@ -704,6 +704,42 @@ TEST_F(UninstallerRun, RemovesEveryVersionsFilesAndTheirKeptFiles) {
   EXPECT_EQ("the user's too", ReadFileText(InstallPath("Vantorel.exe.vantorel-older")));
 }
 
+// A Repair that moved the work data left the earlier work folder's files;
+// the log names that folder and them. Remove takes them and the folder, a
+// user's file there stays; an earlier work folder that cannot be one (the
+// Windows folder) is left alone and named.
+TEST_F(UninstallerRun, RemovesTheFilesOfEveryEarlierWorkFolder) {
+  LayOutInstallation();
+  std::string earlier = root_ + "\\Old Data\\Orvelstane\\Vantorel";
+  std::string used = root_ + "\\Used Data\\Orvelstane\\Vantorel";
+  WriteFileText(earlier + "\\workdir\\serviceinfo", "the earlier run's");
+  WriteFileText(used + "\\workdir\\serviceinfo", "the earliest run's");
+  WriteFileText(used + "\\my notes.txt", "the user's");
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string bait = std::string(windows) + "\\workdir\\serviceinfo";
+  WriteFileText(bait, "not Vantorel's");
+  WriteFileText(InstallPath(kLogFileName),
+                "Vantorel installation log\t2\nwork\t" + workDir_ + "\nearlier-work\tW2\t" + earlier +
+                    "\nfolder\tW2\tworkdir\nfile\tW2\tworkdir\\serviceinfo\t1\t00000000\nearlier-work\tW3\t" + used +
+                    "\nfile\tW3\tworkdir\\serviceinfo\t1\t00000000\nearlier-work\tW4\t" + windows +
+                    "\nfile\tW4\tworkdir\\serviceinfo\t1\t00000000\n");
+
+  EXPECT_EQ(1u, RunQuiet()) << reportText_;
+  bool baitKept = ReadFileText(bait) == "not Vantorel's";
+  DeleteFileA(bait.c_str());
+  RemoveDirectoryA(ParentOf(bait).c_str());
+
+  ExpectListedFilesGone();
+  EXPECT_FALSE(FileExists(earlier + "\\workdir\\serviceinfo"));
+  EXPECT_FALSE(FolderExists(root_ + "\\Old Data\\Orvelstane")) << "the earlier work folder and the maker's above it";
+  EXPECT_FALSE(FileExists(used + "\\workdir\\serviceinfo"));
+  EXPECT_EQ("the user's", ReadFileText(used + "\\my notes.txt"));
+  EXPECT_TRUE(baitKept) << bait;
+  EXPECT_NE(std::string::npos, reportText_.find(std::string("\r\n") + windows)) << reportText_;
+  EXPECT_NE(std::string::npos, reportText_.find(used)) << "a folder kept for the user's file: " << reportText_;
+}
+
 // An edited "workpath" (or a log naming another work folder) does not turn
 // Remove on a folder that cannot be the work folder: the files of the same
 // names there stay.
@@ -765,7 +801,7 @@ TEST_F(UninstallerRun, AnotherProgramsFileTypesComeBackAsTheyWere) {
                     "value\tHKCR\t.qvp\tContent Type\tsz\ttext/other\n"
                     "value\tHKCR\t.qvp\tPerceivedType\tabsent\n"
                     "value\tHKCR\tqvl\\shell\\open\\command\t\tsz\tother.exe \"%1\"\n"
-                    "value\tHKCR\tqvl\\DefaultIcon\t\thex\t2\t256f74686572252c3100\n");
+                    "value\tHKCR\tqvl\\DefaultIcon\t\thex\t2\t25006f00740068006500720025002c0031000000\n");
 
   EXPECT_EQ(0u, RunQuiet()) << reportText_;
 

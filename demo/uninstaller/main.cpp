@@ -46,7 +46,6 @@
 #include "demo/common/command_line.h"
 #include "demo/common/install_paths.h"
 #include "demo/uninstaller/file_list.h"
-#include "demo/uninstaller/installation.h"
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
 #include "integration/installation_record.h"
@@ -87,13 +86,7 @@ int Finish(DWORD code, const std::string& text, bool quiet, UINT icon) {
   return static_cast<int>(code);
 }
 
-std::string ListLines(const TextList& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size() && i < kListedAtMost; ++i) text += "\r\n" + lines[i];
-  if (lines.size() > kListedAtMost)
-    text += "\r\n... и ещё " + std::to_string(static_cast<unsigned long>(lines.size() - kListedAtMost));
-  return text;
-}
+std::string ListLines(const TextList& lines) { return ListedLines(lines, kListedAtMost); }
 
 std::string NotFoundText(const char* exePath) {
   char folder[MAX_PATH];
@@ -113,8 +106,10 @@ int RunStarter(bool quiet) {
   char longPath[MAX_PATH];
   length = GetLongPathName1251(exePath, longPath, sizeof(longPath));
   if (length > 0 && length < sizeof(longPath)) CopyPathText(exePath, longPath);
-  Installation installation;
-  if (!FindInstallation(exePath, &installation)) {
+  char ownFolder[MAX_PATH];
+  ParentFolder(exePath, ownFolder);
+  RecordedInstallation installation;
+  if (!ReadRecordedInstallation(ownFolder, &installation)) {
     return Finish(kNotFound, NotFoundText(exePath), quiet, MB_ICONWARNING);
   }
   if (!quiet && MessageBox1251(NULL, kQuestion, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
@@ -142,7 +137,19 @@ int RunStarter(bool quiet) {
   return quiet ? static_cast<int>(ReceiveWorkerResult(resultPipe, kSelfFailed)) : 0;
 }
 
-std::string WorkFolderText(const Installation& installation) {
+std::string CurrentWorkFolderText(const RecordedInstallation& installation);
+
+std::string WorkFolderText(const RecordedInstallation& installation) {
+  std::string earlier;
+  if (!installation.refusedEarlierWork.empty())
+    earlier = "Журнал установки называет как прежнюю рабочую папку Vantorel папки, которые не могут ею быть "
+              "(корень диска или папку Windows), поэтому в них ничего не удалено:" +
+              ListLines(installation.refusedEarlierWork);
+  std::string current = CurrentWorkFolderText(installation);
+  return current.empty() || earlier.empty() ? current + earlier : current + "\r\n\r\n" + earlier;
+}
+
+std::string CurrentWorkFolderText(const RecordedInstallation& installation) {
   switch (installation.workFolderProblem) {
     case kWorkFolderFine:
       return std::string();
@@ -165,8 +172,10 @@ std::string WorkFolderText(const Installation& installation) {
 // The worker: the copy in the temporary folder.
 int RunWorker(WorkerArguments* arguments) {
   bool quiet = arguments->quiet;
-  Installation installation;
-  if (!FindInstallation(arguments->originalExe, &installation)) {
+  char ownFolder[MAX_PATH];
+  ParentFolder(arguments->originalExe, ownFolder);
+  RecordedInstallation installation;
+  if (!ReadRecordedInstallation(ownFolder, &installation)) {
     SendWorkerResult(&arguments->resultPipe, kNotFound);
     ScheduleOwnDeletion();
     return Finish(kNotFound, NotFoundText(arguments->originalExe), quiet, MB_ICONWARNING);
@@ -186,15 +195,7 @@ int RunWorker(WorkerArguments* arguments) {
   RemovalPlan plan = PlanRemoval(files, installation.hasLog ? &installation.log : NULL, workDir[0] != 0);
   RemovalReport report;
   // Still running until this worker has finished everything else.
-  RemovePlannedFiles(plan.files, installDir, workDir, arguments->originalExe, &report);
-  if (installation.entryIsOurs) RemoveRecordedShortcuts(installation.entry, &report);
-  RemoveFileTypeValues(installDir, installation.hasLog ? &installation.log : NULL, installation.view, &report);
-
-  // What a second run needs to find this installation goes last, and only
-  // when nothing else stayed.
-  if (report.failures.empty()) RemovePlannedFiles(plan.recordFiles, installDir, "", "", &report);
-  if (report.failures.empty() && installation.entryIsOurs && !DeleteUninstallEntry(installation.view))
-    report.failures.push_back(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKeyPath);
+  RemoveInstallation(installation, plan, arguments->originalExe, &report);
   bool keepUninstaller = !report.failures.empty();
   std::string workFolderText = WorkFolderText(installation);
   bool complete = report.failures.empty() && report.links.empty() && workFolderText.empty();
@@ -204,7 +205,7 @@ int RunWorker(WorkerArguments* arguments) {
     WaitForStarterEnd(arguments->starter);
     if (!DeleteFileWhenReleased(arguments->originalExe)) report.failures.push_back(arguments->originalExe);
   }
-  RemovePlannedFolders(plan, installDir, workDir, &report);
+  RemoveInstallationFolders(installation, plan, &report);
   ScheduleOwnDeletion();
 
   std::string text;
@@ -218,6 +219,8 @@ int RunWorker(WorkerArguments* arguments) {
     TextList stayed;
     if (FolderExists(installDir)) stayed.push_back(installDir);
     if (workDir[0] && !SameRecordFolder(workDir, installDir) && FolderExists(workDir)) stayed.push_back(workDir);
+    for (const EarlierWorkPlan& earlier : plan.earlierWork)
+      if (FolderExists(earlier.folder.c_str())) stayed.push_back(earlier.folder);
     if (!stayed.empty()) {
       text += "\r\n\r\nНе удалены папки, в которых есть файлы, не относящиеся к Vantorel:" + ListLines(stayed);
     }

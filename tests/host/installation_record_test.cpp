@@ -3,6 +3,7 @@
 // names and comparisons that decide what is ours. Texts are code page 1251
 // bytes, spelled as escapes.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +24,9 @@ PreviousValue Value(bool classesRoot, const char* key, const char* name, bool ex
   return value;
 }
 
+// A REG_SZ's bytes as the registry stores them: UTF-16, terminated.
+std::string Sz(const char* text1251) { return TextValueData(text1251); }
+
 InstallationLog SampleLog() {
   InstallationLog log;
   log.workDir = "C:\\ProgramData\\Orvelstane\\Vantorel";
@@ -31,30 +35,50 @@ InstallationLog SampleLog() {
                {true, "workdir\\serviceinfo", 61, 0x00000001u}};
   log.folders = {{false, "docs"}, {false, "docs\\ru"}, {true, "workdir"}};
   log.previousValues = {
-      Value(true, ".qvp", "", true, 1, std::string("OtherApp.Doc\0", 13)),
+      Value(true, ".qvp", "", true, 1, Sz("OtherApp.Doc")),
       Value(true, ".qvp", "Content Type", false, 0, ""),
-      // Not a plain text: a tab inside, no terminator, a number, bytes.
-      Value(true, "qvl\\shell\\open\\command", "", true, 1, "a\tb"),
-      Value(true, "qvl\\DefaultIcon", "", true, 2, std::string("%X%\\o.exe,1\0", 12)),
+      // Not plain texts: a tab inside; no terminator; another type; a number.
+      Value(true, "qvl\\shell\\open\\command", "", true, 1, Sz("a\tb")),
+      Value(true, "qvl\\shell\\open\\command", "x", true, 1, std::string("a\0", 2)),
+      Value(true, "qvl\\DefaultIcon", "", true, 2, Sz("%X%\\o.exe,1")),
       Value(false, "Software\\Other", "Count", true, 4, std::string("\x07\0\0\0", 4)),
+      Value(true, ".qvp", "PerceivedType", true, 1, Sz("\xE4\xEE\xEA")),  // док
   };
+  EarlierWorkFolder earlier;
+  earlier.folder = "D:\\Old Work\\Orvelstane\\Vantorel";
+  earlier.files = {{true, "workdir\\serviceinfo", 60, 0x00000002u}, {true, kGuideRu, 1, 3}};
+  earlier.folders = {{true, "workdir"}};
+  log.earlierWork = {earlier, earlier};
+  log.earlierWork[1].folder = "E:\\Older";
   return log;
+}
+
+void ExpectSamePaths(const std::vector<LoggedFile>& expectedFiles, const std::vector<LoggedFile>& files,
+                     const std::vector<LoggedFolder>& expectedFolders, const std::vector<LoggedFolder>& folders) {
+  ASSERT_EQ(expectedFiles.size(), files.size());
+  for (size_t i = 0; i < expectedFiles.size(); ++i) {
+    SCOPED_TRACE(expectedFiles[i].relativePath);
+    EXPECT_EQ(expectedFiles[i].inWorkFolder, files[i].inWorkFolder);
+    EXPECT_EQ(expectedFiles[i].relativePath, files[i].relativePath);
+    EXPECT_EQ(expectedFiles[i].size, files[i].size);
+    EXPECT_EQ(expectedFiles[i].crc, files[i].crc);
+  }
+  ASSERT_EQ(expectedFolders.size(), folders.size());
+  for (size_t i = 0; i < expectedFolders.size(); ++i) {
+    EXPECT_EQ(expectedFolders[i].inWorkFolder, folders[i].inWorkFolder);
+    EXPECT_EQ(expectedFolders[i].relativePath, folders[i].relativePath);
+  }
 }
 
 void ExpectSameLog(const InstallationLog& expected, const InstallationLog& got) {
   EXPECT_EQ(expected.workDir, got.workDir);
-  ASSERT_EQ(expected.files.size(), got.files.size());
-  for (size_t i = 0; i < expected.files.size(); ++i) {
-    SCOPED_TRACE(expected.files[i].relativePath);
-    EXPECT_EQ(expected.files[i].inWorkFolder, got.files[i].inWorkFolder);
-    EXPECT_EQ(expected.files[i].relativePath, got.files[i].relativePath);
-    EXPECT_EQ(expected.files[i].size, got.files[i].size);
-    EXPECT_EQ(expected.files[i].crc, got.files[i].crc);
-  }
-  ASSERT_EQ(expected.folders.size(), got.folders.size());
-  for (size_t i = 0; i < expected.folders.size(); ++i) {
-    EXPECT_EQ(expected.folders[i].inWorkFolder, got.folders[i].inWorkFolder);
-    EXPECT_EQ(expected.folders[i].relativePath, got.folders[i].relativePath);
+  ExpectSamePaths(expected.files, got.files, expected.folders, got.folders);
+  ASSERT_EQ(expected.earlierWork.size(), got.earlierWork.size());
+  for (size_t i = 0; i < expected.earlierWork.size(); ++i) {
+    SCOPED_TRACE(expected.earlierWork[i].folder);
+    EXPECT_EQ(expected.earlierWork[i].folder, got.earlierWork[i].folder);
+    ExpectSamePaths(expected.earlierWork[i].files, got.earlierWork[i].files, expected.earlierWork[i].folders,
+                    got.earlierWork[i].folders);
   }
   ASSERT_EQ(expected.previousValues.size(), got.previousValues.size());
   for (size_t i = 0; i < expected.previousValues.size(); ++i) {
@@ -85,14 +109,38 @@ TEST(InstallationLog, ReadsBackWhatItWrites) {
 // A person reads it: one record a line, the texts as they are.
 TEST(InstallationLog, IsPlainLinesAPersonCanRead) {
   std::string text = FormatInstallationLog(SampleLog());
-  EXPECT_EQ(0u, text.find("Vantorel installation log\t1\nwork\tC:\\ProgramData\\Orvelstane\\Vantorel\n")) << text;
+  EXPECT_EQ(0u, text.find("Vantorel installation log\t2\nwork\tC:\\ProgramData\\Orvelstane\\Vantorel\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\nfile\tA\tVantorel.exe\t123456\t89abcdef\n")) << text;
   EXPECT_NE(std::string::npos, text.find(std::string("\nfile\tA\t") + kGuideRu + "\t0\t00000000\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\nfolder\tW\tworkdir\n")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("\nearlier-work\tW2\tD:\\Old Work\\Orvelstane\\Vantorel\nfolder\tW2\tworkdir\n"
+                      "file\tW2\tworkdir\\serviceinfo\t60\t00000002\n"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("\nearlier-work\tW3\tE:\\Older\nfolder\tW3\tworkdir\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\t.qvp\t\tsz\tOtherApp.Doc\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\t.qvp\tPerceivedType\tsz\t\xE4\xEE\xEA\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\t.qvp\tContent Type\tabsent\n")) << text;
-  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\tqvl\\shell\\open\\command\t\thex\t1\t610962\n")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("\nvalue\tHKCR\tqvl\\shell\\open\\command\t\thex\t1\t6100090062000000\n"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("\nvalue\tHKCR\tqvl\\shell\\open\\command\tx\thex\t1\t6100\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\nvalue\tHKLM\tSoftware\\Other\tCount\thex\t4\t07000000\n")) << text;
+}
+
+// A log that an installer of the first format wrote: one work folder.
+TEST(InstallationLog, ReadsTheFirstVersion) {
+  InstallationLog log;
+  ASSERT_TRUE(Parse("Vantorel installation log\t1\nwork\tC:\\Data\nfile\tW\tx.txt\t1\t00000000\n"
+                    "value\tHKCR\t.qvp\t\tsz\tOtherApp.Doc\n",
+                    &log));
+  EXPECT_EQ("C:\\Data", log.workDir);
+  ASSERT_EQ(1u, log.files.size());
+  EXPECT_TRUE(log.files[0].inWorkFolder);
+  ASSERT_EQ(1u, log.previousValues.size());
+  EXPECT_EQ(Sz("OtherApp.Doc"), log.previousValues[0].data);
+  EXPECT_FALSE(Parse("Vantorel installation log\t1\nearlier-work\tW2\tD:\\Old\n", &log))
+      << "earlier work folders came with the second version";
 }
 
 TEST(InstallationLog, ToleratesCarriageReturnsAndBlankLines) {
@@ -129,14 +177,20 @@ TEST(InstallationLog, RefusesTheWholeLogForOneDamagedLine) {
       {"field too many", "folder\tA\tdocs\textra"},
       {"relative work folder", "work\tProgramData\\Vantorel"},
       {"second work folder", "work\tD:\\Other"},
+      {"earlier work folder not yet named", "file\tW2\tx.txt\t1\t00000000"},
+      {"earlier work folder out of order", "earlier-work\tW3\tD:\\Other"},
+      {"earlier work folder W1", "earlier-work\tW1\tD:\\Other"},
+      {"earlier work folder relative", "earlier-work\tW2\tOther"},
+      {"earlier work folder numbered W02", "earlier-work\tW02\tD:\\Other"},
       {"unknown registry root", "value\tHKCU\t.qvp\t\tabsent"},
       {"no key", "value\tHKCR\t\t\tabsent"},
       {"unknown value kind", "value\tHKCR\t.qvp\t\tdword\t1"},
       {"odd hex", "value\tHKCR\t.qvp\t\thex\t1\t6"},
+      {"text with the undefined byte", "value\tHKCR\t.qvp\t\tsz\ta\x98"},
       {"unknown record", "delete\tC:\\Windows"},
       {"path of 260 characters", "file\tA\t" + std::string(260, 'x') + "\t1\t00000000"},
   };
-  const std::string good = "Vantorel installation log\t1\nwork\tC:\\Data\nfile\tA\tVantorel.exe\t1\t00000000\n";
+  const std::string good = "Vantorel installation log\t2\nwork\tC:\\Data\nfile\tA\tVantorel.exe\t1\t00000000\n";
   for (const RefusedCase& c : cases) {
     InstallationLog log;
     EXPECT_FALSE(Parse(good + c.line + "\nfile\tA\tlast.txt\t1\t00000000\n", &log)) << c.label;
@@ -151,7 +205,8 @@ TEST(InstallationLog, RefusesAnotherHeaderOrVersion) {
       "",
       "\n\n",
       "file\tA\tVantorel.exe\t1\t00000000\n",
-      "Vantorel installation log\t2\n",
+      "Vantorel installation log\t3\n",
+      "Vantorel installation log\t02\n",
       "Vantorel installation log\n",
       "vantorel installation log\t1\n",
   };
@@ -201,39 +256,101 @@ TEST(InstallationLogMerge, KeepsEveryVersionsFiles) {
 // the first Install found is what Remove puts back.
 TEST(InstallationLogMerge, TheEarliestPreviousValueWins) {
   InstallationLog first;
-  first.previousValues = {Value(true, ".qvp", "", true, 1, std::string("OtherApp.Doc\0", 13)),
+  first.previousValues = {Value(true, ".qvp", "", true, 1, Sz("OtherApp.Doc")),
                           Value(true, "qvl\\DefaultIcon", "", false, 0, "")};
   InstallationLog second;
-  second.previousValues = {Value(true, ".QVP", "", true, 1, std::string("Applications\\Vantorel.exe\0", 27)),
-                           Value(true, "qvl\\DefaultIcon", "", true, 1, std::string("x\0", 2)),
-                           Value(true, ".qvp", "Content Type", true, 1, std::string("text/other\0", 11))};
+  second.previousValues = {Value(true, ".QVP", "", true, 1, Sz("Applications\\Vantorel.exe")),
+                           Value(true, "qvl\\DefaultIcon", "", true, 1, Sz("x")),
+                           Value(true, ".qvp", "Content Type", true, 1, Sz("text/other"))};
   MergeInstallationLogs(first, &second);
   ASSERT_EQ(3u, second.previousValues.size());
   const PreviousValue* extension = FindPreviousValue(second, true, ".qvp", "");
   ASSERT_TRUE(extension);
-  EXPECT_EQ(std::string("OtherApp.Doc\0", 13), extension->data);
+  EXPECT_EQ(Sz("OtherApp.Doc"), extension->data);
   const PreviousValue* icon = FindPreviousValue(second, true, "QVL\\defaulticon", "");
   ASSERT_TRUE(icon);
   EXPECT_FALSE(icon->existed);
   const PreviousValue* type = FindPreviousValue(second, true, ".qvp", "content type");
   ASSERT_TRUE(type);
-  EXPECT_EQ(std::string("text/other\0", 11), type->data);
+  EXPECT_EQ(Sz("text/other"), type->data);
   EXPECT_FALSE(FindPreviousValue(second, false, ".qvp", ""));
 }
 
-// The log names one work folder; the files of one it no longer uses are not
-// carried into the new log as if they lay in the new one.
-TEST(InstallationLogMerge, DropsTheFilesOfAnotherWorkFolder) {
-  InstallationLog earlier;
-  earlier.workDir = "C:\\Old Work";
-  earlier.files = {{true, "workdir\\serviceinfo", 1, 1}, {false, "Vantorel.exe", 1, 1}};
-  AddFoldersOfFile(true, "workdir\\serviceinfo", &earlier);
-  InstallationLog latest;
-  latest.workDir = "C:\\New Work";
-  MergeInstallationLogs(earlier, &latest);
-  ASSERT_EQ(1u, latest.files.size());
-  EXPECT_FALSE(latest.files[0].inWorkFolder);
-  EXPECT_TRUE(latest.folders.empty());
+// A Repair that moves the work data leaves the earlier folder's files where
+// they were: the log keeps them below that folder, and a folder used again
+// takes its files back.
+TEST(InstallationLogMerge, KeepsTheFilesOfEveryEarlierWorkFolder) {
+  InstallationLog first;
+  first.workDir = "C:\\Work A";
+  first.files = {{true, "workdir\\serviceinfo", 1, 1}, {false, "Vantorel.exe", 1, 1}};
+  AddFoldersOfFile(true, "workdir\\serviceinfo", &first);
+  InstallationLog second;
+  second.workDir = "D:\\Work B";
+  second.files = {{true, "workdir\\serviceinfo", 2, 2}, {true, "workdir\\b.dat", 2, 2}};
+  MergeInstallationLogs(first, &second);
+
+  ASSERT_EQ(1u, second.earlierWork.size());
+  EXPECT_EQ("C:\\Work A", second.earlierWork[0].folder);
+  ASSERT_EQ(1u, second.earlierWork[0].files.size());
+  EXPECT_TRUE(second.earlierWork[0].files[0].inWorkFolder);
+  EXPECT_EQ(1u, second.earlierWork[0].files[0].crc);
+  ASSERT_EQ(1u, second.earlierWork[0].folders.size());
+  ASSERT_EQ(3u, second.files.size()) << "B's two, and Vantorel.exe";
+
+  InstallationLog third;
+  third.workDir = "c:\\work a\\";
+  third.files = {{true, "workdir\\c.dat", 3, 3}};
+  MergeInstallationLogs(second, &third);
+  ASSERT_EQ(1u, third.earlierWork.size());
+  EXPECT_EQ("D:\\Work B", third.earlierWork[0].folder);
+  EXPECT_EQ(2u, third.earlierWork[0].files.size());
+  std::vector<std::string> work;
+  for (const LoggedFile& file : third.files)
+    if (file.inWorkFolder) work.push_back(file.relativePath);
+  EXPECT_EQ((std::vector<std::string>{"workdir\\c.dat", "workdir\\serviceinfo"}), work)
+      << "A's own file back below A";
+
+  InstallationLog read;
+  ASSERT_TRUE(Parse(FormatInstallationLog(third), &read));
+  ExpectSameLog(third, read);
+}
+
+// The registry's text (UTF-16) and the log's (1251) hold the same letters:
+// every byte of 1251 is the character iconv gives for it, and a character
+// 1251 lacks keeps the value in its bytes.
+TEST(InstallationLogValues, TextsAreTheRegistrysUtf16) {
+  iconv_t cd = iconv_open("UTF-16LE", "CP1251");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), cd);
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte == 0x98) continue;
+    char in = char(byte);
+    char out[8];
+    char* inPtr = &in;
+    size_t inLeft = 1;
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    ASSERT_NE(size_t(-1), iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft)) << byte;
+    std::string expected(out, size_t(outPtr - out));
+    EXPECT_EQ(expected + std::string(2, '\0'), TextValueData(std::string(1, in))) << "byte " << byte;
+    std::string back;
+    EXPECT_TRUE(TextOfValueData(expected + std::string(2, '\0'), &back)) << byte;
+    EXPECT_EQ(std::string(1, in), back) << byte;
+  }
+  iconv_close(cd);
+  const struct {
+    const char* label;
+    std::string data;
+  } refused[] = {
+      {"e with acute", std::string("\xE9\x00\x00\x00", 4)},
+      {"no terminator", std::string("a\x00", 2)},
+      {"zero inside", std::string("a\x00\x00\x00b\x00\x00\x00", 8)},
+      {"odd length", std::string("a\x00\x00", 3)},
+      {"empty", ""},
+  };
+  for (const auto& c : refused) {
+    std::string text;
+    EXPECT_FALSE(TextOfValueData(c.data, &text)) << c.label;
+  }
 }
 
 // ---------------------------------------------------------------- what is ours
@@ -293,6 +410,33 @@ TEST(InstallationRecord, ACommandIsOursOnlyWhenItStartsOurVantorelExe) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.ours, CommandStartsProgramIn(c.command, c.installDir)) << c.command << " / " << c.installDir;
+}
+
+// What a value held before Install is another program's unless an
+// installation of ours (in any folder) wrote it.
+TEST(InstallationRecord, AValueIsVantorelsWhenAnyInstallationOfOursWritesIt) {
+  const struct {
+    OurValueData data;
+    const char* text;
+    bool vantorels;
+  } cases[] = {
+      {kDataApplicationKey, "Applications\\Vantorel.exe", true},
+      {kDataApplicationKey, "applications\\VANTOREL.EXE", true},
+      {kDataApplicationKey, "OtherApp.Doc", false},
+      {kDataContentType, "application/package", true},
+      {kDataContentType, "text/other", false},
+      {kDataPerceivedType, "package", true},
+      {kDataPerceivedType, "", false},
+      {kDataOpenCommand, "\"D:\\Elsewhere\\Vantorel.exe\" \"%1\"", true},
+      {kDataOpenCommand, "C:\\Old\\Vantorel.exe %1", true},
+      {kDataOpenCommand, "\"C:\\Other\\other.exe\" \"%1\"", false},
+      {kDataOpenCommand, "Vantorel.exe %1", false},
+      {kDataIconReference, "D:\\Elsewhere\\Vantorel.exe,0", true},
+      {kDataIconReference, "D:\\Elsewhere\\Vantorel.exe,1", false},
+      {kDataIconReference, "%SystemRoot%\\other.dll,0", false},
+      {kDataIconReference, ",0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.vantorels, IsVantorelValueText(c.data, c.text)) << c.text;
 }
 
 // A shortcut path from the uninstall entry names a file that Remove may
@@ -413,6 +557,26 @@ TEST(RemovalPlan, AWorkFolderNotToBeActedOnIsLeftOut) {
   for (const RootedPath& p : plan.folders) EXPECT_FALSE(p.inWorkFolder) << p.relativePath;
   EXPECT_TRUE(Planned(plan.files, false, "Vantorel.exe"));
   EXPECT_EQ(1u, plan.files.size());
+}
+
+TEST(RemovalPlan, EachEarlierWorkFolderHasItsFilesAndFolders) {
+  InstallationLog log;
+  EarlierWorkFolder earlier;
+  earlier.folder = "D:\\Old";
+  earlier.files = {{true, "workdir\\deep\\a.dat", 1, 1}};
+  earlier.folders = {{true, "made\\empty"}};
+  log.earlierWork = {earlier};
+  RemovalPlan plan = PlanRemoval({}, &log, false);
+  EXPECT_TRUE(plan.files.empty()) << "nothing of it below the install or work folder";
+  ASSERT_EQ(1u, plan.earlierWork.size());
+  const EarlierWorkPlan& work = plan.earlierWork[0];
+  EXPECT_EQ("D:\\Old", work.folder);
+  EXPECT_TRUE(Planned(work.files, true, "workdir\\deep\\a.dat"));
+  for (const char* folder : {"workdir\\deep", "workdir", "made\\empty", "made"})
+    EXPECT_TRUE(Planned(work.folders, true, folder)) << folder;
+  EXPECT_EQ(4u, work.folders.size());
+  EXPECT_EQ(1u, std::count(work.folders[0].relativePath.begin(), work.folders[0].relativePath.end(), '\\'))
+      << "deepest first";
 }
 
 TEST(RemovalPlan, KeptNamesAreThoseARunGives) {

@@ -108,3 +108,28 @@ TEST(Workpath, EmptyTextGivesEmptyFolder) {
 }
 
 }  // namespace
+
+// A program that deletes what lies in the work folder takes only a text the
+// installer could have written whole.
+TEST(Workpath, AStoredTextNamesAFolderOnlyWhenTheInstallerCouldHaveWrittenIt) {
+  const std::string install = "C:\\Program Files\\Orvelstane\\Vantorel";
+  const struct {
+    const char* label;
+    std::string text;
+    size_t stored;
+    const char* expected;  // "" when refused
+  } cases[] = {
+      {"full path", "D:\\Data", 7, "D:\\Data"},
+      {"dot", ".", 1, "C:\\Program Files\\Orvelstane\\Vantorel"},
+      {"dot and rest", ".\\Data", 6, "C:\\Program Files\\Orvelstane\\Vantorel\\Data"},
+      {"empty file", "", 0, ""},
+      {"longer than was read", std::string(259, 'x'), 300, ""},
+      {"zero inside", "D:\\Da", 7, ""},
+      {"would be cut", "." + std::string(250, 'x'), 251, ""},
+  };
+  for (const auto& c : cases) {
+    char out[kPathTextBytes] = "sentinel";
+    EXPECT_EQ(c.expected[0] != 0, ResolveStoredWorkpath(install.c_str(), c.text.c_str(), c.stored, out)) << c.label;
+    EXPECT_STREQ(c.expected, out) << c.label;
+  }
+}

@@ -62,7 +62,7 @@ class InstallationLogFileTest : public ::testing::Test {
     work_ = work.Build();
     programBuilder_ = program;
     std::vector<PreviousValue> previous;
-    previous.push_back({true, ".qvp", "", true, REG_SZ, std::string(second ? "v1's own\0" : "OtherApp.Doc\0", second ? 9 : 13)});
+    previous.push_back({true, ".qvp", "", true, REG_SZ, TextValueData(second ? "v1's own" : "OtherApp.Doc")});
     return RunLog(program_.data(), program.Count(), work_.data(), work.Count(), "C:\\Work Folder", previous);
   }
 
@@ -109,7 +109,7 @@ TEST_F(InstallationLogFileTest, ASecondRunMergesWithTheFirst) {
   ASSERT_TRUE(program);
   EXPECT_EQ(Crc32(programBuilder_.Data(0).data(), 3000), program->crc) << "v2's checksum";
   ASSERT_EQ(1u, log.previousValues.size());
-  EXPECT_EQ(std::string("OtherApp.Doc\0", 13), log.previousValues[0].data);
+  EXPECT_EQ(TextValueData("OtherApp.Doc"), log.previousValues[0].data);
 }
 
 // A log someone edited names nothing that counts; the run's own replaces it.

@@ -1,0 +1,64 @@
+#include "integration/recorded_installation.h"
+
+#include "integration/installation_record.h"
+#include "integration/registry_access.h"
+#include "payload/workpath.h"
+#include "shell/platform_text.h"
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributes1251(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+bool ReadRecordedInstallation(const char* folder, RecordedInstallation* installation) {
+  *installation = RecordedInstallation();
+  if (!folder[0]) return false;
+  installation->installDir = LongFolderForm(folder);
+  const char* installDir = installation->installDir.c_str();
+
+  installation->view = NativeRegistryView();
+  ReadUninstallEntry(installation->view, &installation->entry);
+  installation->entryIsOurs =
+      installation->entry.present &&
+      SameRecordFolder(LongFolderForm(installation->entry.installLocation.c_str()).c_str(), installDir);
+  installation->hasUninstaller = Exists(installation->installDir + "\\" + kUninstallerFileName);
+
+  bool logPresent = false;
+  installation->hasLog = ReadInstallationLogFile(installDir, &installation->log, &logPresent);
+  installation->logDamaged = logPresent && !installation->hasLog;
+
+  char workpath[kPathTextBytes];
+  installation->hasWorkpath = WorkpathFilePath(installDir, workpath) && Exists(workpath);
+  char text[kPathTextBytes];
+  size_t stored = 0;
+  char workDir[kPathTextBytes] = "";
+  if (installation->hasWorkpath && ReadWorkpathText(installDir, text, &stored))
+    ResolveStoredWorkpath(installDir, text, stored, workDir);
+  if (workDir[0]) installation->namedWorkDir = LongFolderForm(workDir);
+  char windows[MAX_PATH] = "";
+  GetWindowsDirectory1251(windows, MAX_PATH);
+  std::string windowsDir = LongFolderForm(windows);
+  std::string logWorkDir = installation->hasLog ? LongFolderForm(installation->log.workDir.c_str()) : std::string();
+  installation->workFolderProblem =
+      CheckWorkFolder(installation->namedWorkDir.c_str(), windowsDir.c_str(), logWorkDir.c_str());
+  if (installation->workFolderProblem == kWorkFolderFine) installation->workDir = installation->namedWorkDir;
+
+  // An earlier work folder is named by the log alone: acted on only when it
+  // could be a work folder at all.
+  std::vector<EarlierWorkFolder> usable;
+  for (EarlierWorkFolder earlier : installation->log.earlierWork) {
+    earlier.folder = LongFolderForm(earlier.folder.c_str());
+    if (CheckWorkFolder(earlier.folder.c_str(), windowsDir.c_str(), "") == kWorkFolderFine)
+      usable.push_back(earlier);
+    else
+      installation->refusedEarlierWork.push_back(earlier.folder);
+  }
+  installation->log.earlierWork = usable;
+  return installation->hasWorkpath || logPresent || installation->entryIsOurs;
+}
+
+bool HoldsInstallationFiles(const RecordedInstallation& installation) {
+  return installation.hasWorkpath || installation.hasLog || installation.logDamaged ||
+         (installation.entryIsOurs && installation.hasUninstaller);
+}
