@@ -164,6 +164,27 @@ void RemoveFileTypeValues(const char* installDir, const InstallationLog* log, RE
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
 }
 
+std::string CurrentWorkFolderText(const RecordedInstallation& installation) {
+  switch (installation.workFolderProblem) {
+    case kWorkFolderFine:
+      return std::string();
+    case kWorkFolderUnknown:
+    case kWorkFolderNotAbsolute:
+      return "Рабочая папка Vantorel не найдена (в папке программы нет пригодного файла workpath), "
+             "поэтому рабочие данные не удалены.";
+    case kWorkFolderDriveRoot:
+    case kWorkFolderSystem:
+      return "Файл workpath называет папку\r\n" + installation.namedWorkDir +
+             "\r\n(корень диска или папку Windows), которая не может быть рабочей папкой Vantorel, поэтому в ней "
+             "ничего не удалено.";
+    case kWorkFolderNotRecorded:
+      return "Файл workpath называет папку\r\n" + installation.namedWorkDir +
+             "\r\nа журнал установки другую, поэтому рабочие данные не удалены.";
+  }
+  return std::string();
+}
+
+
 }  // namespace
 
 void RemoveInstallation(const RecordedInstallation& installation, const RemovalPlan& plan, const char* skip,
@@ -208,3 +229,14 @@ std::string ListedLines(const std::vector<std::string>& lines, size_t atMost) {
     text += "\r\n... и ещё " + std::to_string(static_cast<unsigned long>(lines.size() - atMost));
   return text;
 }
+
+std::string WorkFolderNotes(const RecordedInstallation& installation, size_t listedAtMost) {
+  std::string earlier;
+  if (!installation.refusedEarlierWork.empty())
+    earlier = "Журнал установки называет как прежнюю рабочую папку Vantorel папки, которые не могут ею быть "
+              "(корень диска или папку Windows), поэтому в них ничего не удалено:" +
+              ListedLines(installation.refusedEarlierWork, listedAtMost);
+  std::string current = CurrentWorkFolderText(installation);
+  return current.empty() || earlier.empty() ? current + earlier : current + "\r\n\r\n" + earlier;
+}
+

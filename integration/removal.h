@@ -40,3 +40,9 @@ void RemoveInstallationFolders(const RecordedInstallation& installation, const R
 
 // Up to atMost lines of a list, each after a line break, then how many more.
 std::string ListedLines(const std::vector<std::string>& lines, size_t atMost);
+
+// What the removal leaves of the work data and why, for the final message:
+// no usable "workpath", one that names a folder that cannot be the work
+// folder or another than the log's, earlier work folders refused. Empty
+// when there is nothing to say.
+std::string WorkFolderNotes(const RecordedInstallation& installation, size_t listedAtMost);

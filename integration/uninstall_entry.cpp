@@ -1,7 +1,11 @@
 #include "integration/uninstall_entry.h"
 
+#include <cstring>
+
 #include "integration/installation_record.h"
 #include "integration/registry_access.h"
+#include "integration/removal_plan.h"
+#include "payload/payload_limits.h"
 #include "shell/platform_text.h"
 
 void ReadUninstallEntry(REGSAM view, UninstallEntry* entry) {
@@ -17,7 +21,14 @@ bool DeleteUninstallEntry(REGSAM view) { return DeleteKeyTreeIn(HKEY_LOCAL_MACHI
 
 std::string LongFolderForm(const char* folder) {
   char longForm[MAX_PATH];
-  // 0 also when the long form does not fit or 1251 cannot hold it.
-  if (GetLongPathName1251(folder, longForm, MAX_PATH) == 0) return folder;
-  return longForm;
+  if (GetLongPathName1251(folder, longForm, MAX_PATH) != 0) return longForm;
+  DWORD error = GetLastError();
+  // A folder not made yet: the long form of the part that is there, and the
+  // rest as it is.
+  const char* slash = std::strrchr(folder, '\\');
+  if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || !slash || slash - folder < 2 || !slash[1])
+    return folder;
+  std::string parent(folder, size_t(slash - folder));
+  std::string result = (IsVolumeRoot(parent.c_str()) ? parent : LongFolderForm(parent.c_str())) + slash;
+  return result.size() <= kMaxPathChars ? result : folder;
 }

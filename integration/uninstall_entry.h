@@ -20,7 +20,8 @@ void ReadUninstallEntry(REGSAM view, UninstallEntry* entry);
 bool DeleteUninstallEntry(REGSAM view);
 
 // A folder in its long canonical form (GetLongPathName), so that an 8.3
-// spelling ("C:\LONG~ZAT") is the same installation as the long one; a
-// folder that does not exist, or whose long form does not fit a path, is
-// given back as it is.
+// spelling ("C:\LONG~ZAT") is the same installation as the long one. Of a
+// folder not made yet, the part that exists is given in its long form and
+// the rest as it is; a folder whose long form does not fit a path, or
+// cannot be read, is given back as it is.
 std::string LongFolderForm(const char* folder);

@@ -3,6 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdio>
+
+#include "integration/installation_record.h"
+#include "integration/recorded_installation.h"
+#include "integration/uninstall_entry.h"
 #include "pages/pages.h"
 #include "payload/directory.h"
 #include "payload/folder_room.h"
@@ -15,8 +20,7 @@
 
 namespace {
 
-const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
-
+const char kFolderQuestionCaption[] = "Установка приложения Vantorel";
 const char kUnspellableDefaultText[] =
     "В имени папки по умолчанию есть символы, которых нет в кодировке Windows (1251); укажите другую папку:";
 const char kUnspellableChosenText[] =
@@ -100,14 +104,43 @@ void Browse(HWND page, bool installFolder) {
 // Reads an edit as the wide text the user typed and takes its canonical
 // form, which the edit then shows; false with the reason in problem. A
 // character 1251 cannot hold is named in the reason; the text itself stays
-// in the edit as typed.
+// in the edit as typed. The folder is taken in its long form, as the entry,
+// "workpath" and the log record it: an 8.3 spelling typed now is the same
+// installation later.
 bool TakeTypedFolder(HWND page, int edit, char* folder, char* problem) {
   // Longer than a path may be, so that an overlong text is refused, not cut.
   wchar_t typed[2 * MAX_PATH];
   GetDlgItemTextW(page, edit, typed, 2 * MAX_PATH);
   if (!CanonicalTargetFolder(typed, folder, problem)) return false;
+  CopyPath(folder, LongFolderForm(folder).c_str());
   SetDlgItemText1251(page, edit, folder);
   return true;
+}
+
+// A folder that is there, holds anything, and holds no installation of
+// ours is someone else's: the payload would replace its files of the same
+// names, and the rollback or Remove would then take them. Asked first; No
+// changes nothing.
+bool ForeignFolderAccepted(HWND page, const char* folder) {
+  std::string pattern = std::string(folder) + "\\*";
+  FindData1251 found;
+  HANDLE search = FindFirstFile1251(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    bool dots = found.nameIs1251 && (std::string(found.name) == "." || std::string(found.name) == "..");
+    if (!dots) empty = false;
+  } while (empty && FindNextFile1251(search, &found));
+  FindClose(search);
+  RecordedInstallation installation;
+  ReadRecordedInstallation(folder, &installation);
+  if (empty || HoldsInstallationFiles(installation)) return true;
+  char question[MAX_PATH + 400];
+  std::snprintf(question, sizeof question,
+                "В папке\n%s\nуже есть файлы, и установленного Vantorel в ней нет. Файлы Vantorel заменят в ней "
+                "файлы с теми же именами.\n\nУстановить Vantorel в эту папку?",
+                folder);
+  return MessageBox1251(page, question, kFolderQuestionCaption, MB_YESNO) == IDYES;
 }
 
 void GoOn(HWND page) {
@@ -120,6 +153,7 @@ void GoOn(HWND page) {
     RefuseToGoOn(page, problem);
     return;
   }
+  if (g_mode.install && !ForeignFolderAccepted(page, g_installDir)) return;
   if (!EnsureDirectoryPath(page, g_installDir, false)) return;
   if (!EnsureDirectoryPath(page, g_workDir, true)) return;
   g_wndPos.SavePlacement(page);

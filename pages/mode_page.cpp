@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
-#include "integration/registration.h"
+#include "integration/installation_record.h"
+#include "integration/recorded_installation.h"
+#include "integration/uninstall_entry.h"
 #include "pages/pages.h"
 #include "payload/folder_room.h"
 #include "resources/resource_ids.h"
@@ -20,13 +23,16 @@ namespace {
 // still act on the registered installation, not on that default.
 char registeredInstallDir[MAX_PATH];
 
-// Reads "InstallLocation" into g_installDir; an empty text is no
+// Reads "InstallLocation" into g_installDir, in its long form (an earlier
+// installer may have recorded an 8.3 spelling); an empty text is no
 // installation.
 bool ReadInstallLocation() {
-  char text[MAX_PATH];
-  if (!ReadUninstallText("InstallLocation", text) || !text[0]) return false;
-  CopyPath(g_installDir, text);
-  CopyPath(registeredInstallDir, text);
+  UninstallEntry entry;
+  ReadUninstallEntry(RecordRegistryView(g_is64BitOs), &entry);
+  if (entry.installLocation.empty()) return false;
+  std::string folder = LongFolderForm(entry.installLocation.c_str());
+  CopyPath(g_installDir, folder.c_str());
+  CopyPath(registeredInstallDir, folder.c_str());
   return true;
 }
 
@@ -44,31 +50,35 @@ bool UninstallerIsMissing() {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// With the installation's files gone nothing but this installer can take
-// its entry, shortcuts and file types away; otherwise they would be offered
-// for Repair and Remove for ever.
-void OfferToRemoveRegistration(HWND page) {
-  char question[MAX_PATH + 300];
-  std::snprintf(question, sizeof(question),
-                "Файлы установленной программы не найдены:\n%s\n\nУдалить то, что осталось от установки "
-                "(запись в списке программ, ярлыки и типы файлов)?",
-                g_installDir);
-  if (MessageBox1251(page, question, kUninstallerCaption, MB_YESNO) != IDYES) return;
-  if (!RemoveRegistration(g_installDir))
-    MessageBox1251(page, "Не удалось удалить все записи об установке", kErrorCaption, MB_OK);
-}
-
 void StartUninstaller(HWND page) {
   CopyPath(g_installDir, registeredInstallDir);
   if (UninstallerIsMissing())
-    OfferToRemoveRegistration(page);
+    RemoveWithoutUninstaller(page, g_installDir, kUninstallerCaption);
   else
     StartProgram(page, g_installDir, "\\Uninstall.exe", kUninstallerCaption);
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
 
+// A Repair writes the payload over what lies in the folder: only where an
+// installation of ours is, not into a folder the entry names that holds
+// someone else's files.
+bool RepairRefused(HWND page) {
+  RecordedInstallation installation;
+  ReadRecordedInstallation(registeredInstallDir, &installation);
+  if (HoldsInstallationFiles(installation)) return false;
+  char text[MAX_PATH + 400];
+  std::snprintf(text, sizeof text,
+                "В папке\n%s\nнет установленного Vantorel (ни журнала установки, ни файла workpath, ни его "
+                "программы удаления Uninstall.exe), поэтому восстанавливать нечего: запись об установке называет "
+                "чужую папку. Выберите \"Установить\", чтобы установить Vantorel заново. Ничего не изменено.",
+                registeredInstallDir);
+  MessageBox1251(page, text, kErrorCaption, MB_OK);
+  return true;
+}
+
 void OpenFolderPage(HWND page) {
   if (g_mode.repair) {
+    if (RepairRefused(page)) return;
     CopyPath(g_installDir, registeredInstallDir);
     // The work folder of a repair comes from the installation's workpath
     // file, or the default, never from an earlier visit to the folder page.

@@ -27,6 +27,11 @@ bool QuotedProgramCommand(const char* folder, const char* programName, char* com
 // its buffer is never started cut: it counts as a missing file.
 void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption);
 
+// Remove when installDir holds no Uninstall.exe: asks (Да/Нет, under
+// caption) and removes what the installation's record names; tells what
+// stayed.
+void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* caption);
+
 // Creates the next page from its template, owned by this page, hides this
 // page and shows the new one. When the page cannot be created this page
 // stays shown and the user is told; returns false then.

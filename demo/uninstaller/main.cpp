@@ -137,38 +137,6 @@ int RunStarter(bool quiet) {
   return quiet ? static_cast<int>(ReceiveWorkerResult(resultPipe, kSelfFailed)) : 0;
 }
 
-std::string CurrentWorkFolderText(const RecordedInstallation& installation);
-
-std::string WorkFolderText(const RecordedInstallation& installation) {
-  std::string earlier;
-  if (!installation.refusedEarlierWork.empty())
-    earlier = "Журнал установки называет как прежнюю рабочую папку Vantorel папки, которые не могут ею быть "
-              "(корень диска или папку Windows), поэтому в них ничего не удалено:" +
-              ListLines(installation.refusedEarlierWork);
-  std::string current = CurrentWorkFolderText(installation);
-  return current.empty() || earlier.empty() ? current + earlier : current + "\r\n\r\n" + earlier;
-}
-
-std::string CurrentWorkFolderText(const RecordedInstallation& installation) {
-  switch (installation.workFolderProblem) {
-    case kWorkFolderFine:
-      return std::string();
-    case kWorkFolderUnknown:
-    case kWorkFolderNotAbsolute:
-      return "Рабочая папка Vantorel не найдена (в папке программы нет пригодного файла workpath), "
-             "поэтому рабочие данные не удалены.";
-    case kWorkFolderDriveRoot:
-    case kWorkFolderSystem:
-      return "Файл workpath называет папку\r\n" + installation.namedWorkDir +
-             "\r\n(корень диска или папку Windows), которая не может быть рабочей папкой Vantorel, поэтому в ней "
-             "ничего не удалено.";
-    case kWorkFolderNotRecorded:
-      return "Файл workpath называет папку\r\n" + installation.namedWorkDir +
-             "\r\nа журнал установки другую, поэтому рабочие данные не удалены.";
-  }
-  return std::string();
-}
-
 // The worker: the copy in the temporary folder.
 int RunWorker(WorkerArguments* arguments) {
   bool quiet = arguments->quiet;
@@ -197,7 +165,7 @@ int RunWorker(WorkerArguments* arguments) {
   // Still running until this worker has finished everything else.
   RemoveInstallation(installation, plan, arguments->originalExe, &report);
   bool keepUninstaller = !report.failures.empty();
-  std::string workFolderText = WorkFolderText(installation);
+  std::string workFolderText = WorkFolderNotes(installation, kListedAtMost);
   bool complete = report.failures.empty() && report.links.empty() && workFolderText.empty();
   SendWorkerResult(&arguments->resultPipe, complete ? kRemoved : kSomethingStayed);
 

@@ -276,9 +276,28 @@ HWND OpenFolderPage(const Process& setup, int modeButton) {
   return folderPage;
 }
 
-HWND GoOnToProgress(const Process& setup, HWND folderPage) {
+const char kForeignFolderCaption[] = "Установка приложения Vantorel";
+
+std::string ForeignFolderQuestion(const std::string& folder) {
+  return "В папке\n" + folder +
+         "\nуже есть файлы, и установленного Vantorel в ней нет. Файлы Vantorel заменят в ней файлы с теми же "
+         "именами.\n\nУстановить Vantorel в эту папку?";
+}
+
+void AnswerForeignFolderQuestion(const Process& setup, const std::string& folder, int answer) {
+  CaseStep("the question for %s, answered %s", folder.c_str(), answer == IDYES ? "Yes" : "No");
+  HWND box = WaitMessageBox(setup, kForeignFolderCaption);
+  std::string text = MessageBoxText(box), expected = ForeignFolderQuestion(folder);
+  if (text != expected) Fail("the question reads\n\"%s\"\nexpected\n\"%s\"", text.c_str(), expected.c_str());
+  if (MessageBoxButtons(box) != std::vector<int>{IDYES, IDNO}) Fail("the question does not offer Yes and No alone");
+  PressMessageBoxButton(box, answer);
+  WaitHidden(box, "the question");
+}
+
+HWND GoOnToProgress(const Process& setup, HWND folderPage, const std::string& foreignFolder) {
   CaseStep("press \"Далее >\" on the folder page");
   Click(folderPage, IDC_FOLDER_NEXT);
+  if (!foreignFolder.empty()) AnswerForeignFolderQuestion(setup, foreignFolder, IDYES);
   DWORD start = GetTickCount();
   for (;;) {
     if (HWND progress = FindPage(setup, kProgressPage)) return progress;

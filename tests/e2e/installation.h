@@ -60,8 +60,17 @@ void SetCheck(HWND dialog, int id, bool checked);
 // From the mode page: marks the mode's radio button (IDC_MODE_INSTALL or
 // IDC_MODE_REPAIR) and presses "Далее >"; returns the folder page.
 HWND OpenFolderPage(const Process& setup, int modeButton);
-// Presses "Далее >" on the folder page; returns the progress page.
-HWND GoOnToProgress(const Process& setup, HWND folderPage);
+// Presses "Далее >" on the folder page; returns the progress page. With
+// foreignFolder given, Install's question for that folder (it holds files
+// and no installation of ours) comes first and is answered Yes.
+HWND GoOnToProgress(const Process& setup, HWND folderPage, const std::string& foreignFolder = "");
+// Install's question before it writes into a folder that holds files and no
+// installation of ours: its caption, and its text for the folder.
+extern const char kForeignFolderCaption[];
+std::string ForeignFolderQuestion(const std::string& folder);
+// Waits for that question, checks its text and its buttons (Yes and No
+// alone), and presses answer.
+void AnswerForeignFolderQuestion(const Process& setup, const std::string& folder, int answer);
 // Waits for the worker's end: IDC_PROGRESS_BUTTON reads "Готово". An error
 // message fails the scenario with its text.
 void WaitDone(const Process& setup, HWND progressPage);

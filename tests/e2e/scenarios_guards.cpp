@@ -252,7 +252,12 @@ void FailedInstallLeavesMachineAsItWas() {
     Image before = TakeImage(root);
 
     Process setup = StartInstaller();
-    HWND page = StartInstall(setup, installDir, workDir);
+    // The folder holds a file and no installation of ours: the question
+    // comes first, answered Yes.
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+    SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir);
+    SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, workDir);
+    HWND page = GoOnToProgress(setup, folderPage, installDir);
     // A file held open cannot be renamed aside, so it is never written
     // over, and the message names it; a folder in the way fails the
     // file's opening.
@@ -613,6 +618,118 @@ void RemoveWithFilesGone() {
     Fail("the empty programs-menu folder Orvelstane is left");
 }
 
+// Remove with Uninstall.exe gone and the rest of the installation there:
+// the installer removes by the installation's record, as the uninstaller
+// would. Every file the run wrote goes, the user's file and its folder
+// stay, and so does nothing else of the installation.
+void RemoveWithoutUninstallerRemovesByTheRecord() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-no-uninstaller");
+  std::string installDir = root + "\\Install", workDir = root + "\\Work";
+  DeferRemoveInstallation(installDir, workDir);
+  InstallThroughPages({installDir, workDir, true, true, false}, {});
+  Step("delete Uninstall.exe, leave a file of the user's");
+  if (!DeleteFileIfAny(installDir + "\\Uninstall.exe")) Fail("cannot delete Uninstall.exe");
+  std::string mine = installDir + "\\docs\\my notes.txt";
+  WriteWholeFile(mine, "the user's");
+  Process setup = StartInstaller();
+  HWND page = WaitPage(setup, kModePage);
+  Click(page, IDC_MODE_REMOVE);
+  WaitChecked(page, IDC_MODE_REMOVE);
+  Click(page, IDC_MODE_NEXT);
+  HWND box = WaitMessageBox(setup, kRemoveCaption);
+  std::string expected = "Программа удаления Vantorel не найдена в папке:\n" + installDir +
+                         "\n\nУдалить Vantorel по записи об установке (файлы, которые записала установка, её рабочие "
+                         "данные, ярлыки, типы файлов и запись в списке программ)?";
+  if (MessageBoxText(box) != expected)
+    Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+  PressMessageBoxButton(box, IDYES);
+  ExpectExit0(setup, "Yes");
+  Step("check what is left");
+  std::vector<std::string> left = ListFilesBeneath(root);
+  if (left != std::vector<std::string>{"Install\\docs\\my notes.txt"}) {
+    std::string names;
+    for (const std::string& file : left) names += "\n  " + file;
+    Fail("left beneath %s:%s", root.c_str(), names.c_str());
+  }
+  if (FolderExists(workDir)) Fail("the work folder %s is left", workDir.c_str());
+  for (REGSAM view : {kView64, kView32}) {
+    if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("the uninstall entry is left (%s)", ViewName(view));
+    for (const char* key : kFileTypeKeys)
+      if (RegKeyExists(HKEY_CLASSES_ROOT, key, view)) Fail("HKCR\\%s is left (%s)", key, ViewName(view));
+  }
+  for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
+    if (FileExists(link)) Fail("the shortcut %s is left", link.c_str());
+}
+
+// Install into a folder that holds a user's files and no installation of
+// ours asks first, naming the folder: No leaves the folder page with
+// nothing made or changed; Yes installs.
+void InstallIntoAFolderOfSomeoneElsesAsksFirst() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-foreign");
+  std::string tools = root + "\\Tools", workDir = root + "\\Work";
+  DeferRemoveInstallation(tools, workDir);
+  MakeFolder(tools + "\\tools");
+  WriteWholeFile(tools + "\\readme.txt", "the user's readme\r\n");
+  WriteWholeFile(tools + "\\tools\\settings.ini", "[the user's]\r\n");
+  Image before = TakeImage(root);
+  Process setup = StartInstaller();
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+  SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, tools);
+  SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, workDir);
+  Step("press \"Далее >\" and answer No");
+  Click(folderPage, IDC_FOLDER_NEXT);
+  AnswerForeignFolderQuestion(setup, tools, IDNO);
+  Settle(folderPage);
+  if (FindPage(setup, kProgressPage)) Fail("the progress page opened after No");
+  if (FindPage(setup, kFolderPage) != folderPage) Fail("the folder page is gone: %s", DescribeWindows(setup).c_str());
+  if (FolderExists(workDir)) Fail("No made the work folder %s", workDir.c_str());
+  ExpectImage(before, TakeImage(root), "No");
+  Step("press \"Далее >\" again and answer Yes");
+  HWND progress = GoOnToProgress(setup, folderPage, tools);
+  WaitDone(setup, progress);
+  Finish(setup, progress, false);
+  ExpectPayloadInstalled(tools, workDir);
+}
+
+// An uninstall entry naming a folder that holds no installation of ours
+// (no log, no workpath, no Uninstall.exe): Repair refuses it before the
+// folder page, and the user's file there stays as it was.
+void RepairOfAFolderWithoutAnInstallationRefused() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-repair-foreign");
+  std::string folder = root + "\\Tools";
+  MakeFolder(folder);
+  WriteWholeFile(folder + "\\readme.txt", "the user's readme\r\n");
+  Defer([] {
+    for (REGSAM view : {kView64, kView32}) DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view);
+  });
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", folder, kView64);
+  Image before = TakeImage(root);
+  Process setup = StartInstaller();
+  HWND page = WaitPage(setup, kModePage);
+  Step("mark \"Восстановить\", press \"Далее >\"");
+  Click(page, IDC_MODE_REPAIR);
+  WaitChecked(page, IDC_MODE_REPAIR);
+  Click(page, IDC_MODE_NEXT);
+  HWND box = WaitMessageBox(setup, kErrorCaption);
+  std::string expected = "В папке\n" + folder +
+                         "\nнет установленного Vantorel (ни журнала установки, ни файла workpath, ни его программы "
+                         "удаления Uninstall.exe), поэтому восстанавливать нечего: запись об установке называет "
+                         "чужую папку. Выберите \"Установить\", чтобы установить Vantorel заново. Ничего не изменено.";
+  if (MessageBoxText(box) != expected)
+    Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+  PressMessageBoxButton(box, IDOK);
+  WaitHidden(box, "the refusal");
+  Settle(page);
+  if (FindPage(setup, kFolderPage)) Fail("the folder page opened after the refusal");
+  if (FindPage(setup, kModePage) != page) Fail("the mode page is gone: %s", DescribeWindows(setup).c_str());
+  Click(page, IDC_MODE_CANCEL);
+  ExpectExit0(setup, "\"Отмена\"");
+  ExpectImage(before, TakeImage(root), "the refused Repair");
+}
+
 }  // namespace
 
 std::vector<Scenario> GuardScenarios() {
@@ -627,5 +744,8 @@ std::vector<Scenario> GuardScenarios() {
       {"full_drive.filled_during_the_run_leaves_machine_as_it_was", FilledDriveLeavesMachineAsItWas},
       {"guards.second_instance_says_so_and_ends", SecondInstanceEnds},
       {"guards.remove_with_files_gone_offers_to_clean_up", RemoveWithFilesGone},
+      {"guards.remove_without_uninstaller_removes_by_the_record", RemoveWithoutUninstallerRemovesByTheRecord},
+      {"guards.install_into_a_folder_of_someone_elses_asks_first", InstallIntoAFolderOfSomeoneElsesAsksFirst},
+      {"guards.repair_of_a_folder_without_an_installation_refused", RepairOfAFolderWithoutAnInstallationRefused},
   };
 }

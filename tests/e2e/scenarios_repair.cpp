@@ -116,6 +116,9 @@ void RepairReadsWorkpath() {
       if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("cannot delete the planted uninstall entry");
   });
   RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", installDir, kView64);
+  // The uninstaller the entry starts: without workpath, it alone shows the
+  // folder to hold an installation of ours, which Repair requires.
+  WriteWholeFile(installDir + "\\Uninstall.exe", "MZ");
   std::string overlong = "C:\\" + std::string(297, 'w');
   // Without the file the work folder follows the default rule; before
   // Vista that is a copy of the install folder.

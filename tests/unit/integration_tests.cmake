@@ -29,3 +29,9 @@ vantorel_add_wine_test(NAME unit.shortcuts COMMAND shortcuts_test PREFIXES win64
 add_executable(installation_log_test installation_log_test.cpp scratch_folder.cpp)
 target_link_libraries(installation_log_test PRIVATE vantorel_core vantorel_gtest_main)
 vantorel_add_wine_test(NAME unit.installation_log COMMAND installation_log_test PREFIXES win64)
+
+# What shows an installation of ours in a folder, and the long form of its
+# folders.
+add_executable(recorded_installation_test recorded_installation_test.cpp scratch_folder.cpp)
+target_link_libraries(recorded_installation_test PRIVATE vantorel_core vantorel_gtest_main)
+vantorel_add_wine_test(NAME unit.recorded_installation COMMAND recorded_installation_test PREFIXES win64)
