@@ -246,6 +246,20 @@ void FormatPaths(const std::vector<LoggedFolder>& folders, const std::vector<Log
 
 }  // namespace
 
+std::vector<std::string> TextLines(const char* text, size_t length) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < length) {
+    size_t end = at;
+    while (end < length && text[end] != '\n') ++end;
+    std::string line(text + at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 bool IsSafeRelativePath(const std::string& path) {
   if (path.empty() || path.size() > kMaxPathChars) return false;
   if (path.find_first_of(std::string("/:*?\"<>|\t\r\n\0", 13)) != std::string::npos) return false;
@@ -285,14 +299,7 @@ bool ParseInstallationLog(const char* text, size_t length, InstallationLog* log)
   *log = InstallationLog();
   int version = 0;
   bool sawWork = false;
-  size_t at = 0;
-  while (at < length) {
-    size_t end = at;
-    while (end < length && text[end] != '\n') ++end;
-    std::string line(text + at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+  for (const std::string& line : TextLines(text, length)) {
     std::vector<std::string> fields = SplitFields(line);
     bool parsed;
     if (version) {

@@ -92,6 +92,10 @@ bool ParseInstallationLog(const char* text, size_t length, InstallationLog* log)
 // longer uses are carried over below that folder, as an earlier one.
 void MergeInstallationLogs(const InstallationLog& earlier, InstallationLog* latest);
 
+// The lines of a text as the log and the embedded list are read: split at
+// LF, a CR before it dropped, blank lines left out.
+std::vector<std::string> TextLines(const char* text, size_t length);
+
 // The relative path rule of the log and the embedded list.
 bool IsSafeRelativePath(const std::string& path);
 

@@ -171,14 +171,31 @@ void ReleaseFolderChain(HeldFolders* held) {
   while (held->count > 0) CloseHandle(held->handles[--held->count]);
 }
 
-GuardedResult DeleteFileInHeldFolder(const char* path, char* found) {
+namespace {
+
+// What lies at path before it is acted on: false, with the outcome in
+// *result, when it is gone already, cannot be looked at, or is a link.
+bool ThereToActOn(const char* path, char* found, DWORD* attributes, GuardedResult* result) {
   found[0] = 0;
-  DWORD attributes = GetFileAttributes1251(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    CopyPath(found, path);
-    return kGuardedLink;
+  *attributes = GetFileAttributes1251(path);
+  if (*attributes == INVALID_FILE_ATTRIBUTES) {
+    *result = IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
+    return false;
   }
+  if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    CopyPath(found, path);
+    *result = kGuardedLink;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+GuardedResult DeleteFileInHeldFolder(const char* path, char* found) {
+  DWORD attributes;
+  GuardedResult result;
+  if (!ThereToActOn(path, found, &attributes, &result)) return result;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kGuardedFailed;
   if (DeleteFile1251(path)) return kGuardedDone;
   DWORD error = GetLastError();
@@ -191,13 +208,9 @@ GuardedResult DeleteFileInHeldFolder(const char* path, char* found) {
 }
 
 GuardedResult RemoveFolderInHeldFolder(const char* path, char* found) {
-  found[0] = 0;
-  DWORD attributes = GetFileAttributes1251(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? kGuardedDone : kGuardedFailed;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    CopyPath(found, path);
-    return kGuardedLink;
-  }
+  DWORD attributes;
+  GuardedResult result;
+  if (!ThereToActOn(path, found, &attributes, &result)) return result;
   HANDLE handle = CreateFile1251(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
   if (handle != INVALID_HANDLE_VALUE) {

@@ -7,14 +7,7 @@
 
 bool ParseFileList(const char* text, size_t length, std::vector<ListedFile>* files) {
   files->clear();
-  size_t at = 0;
-  while (at < length) {
-    size_t end = at;
-    while (end < length && text[end] != '\n') ++end;
-    std::string line(text + at, end - at);
-    at = end + 1;
-    if (!line.empty() && line[line.size() - 1] == '\r') line.erase(line.size() - 1);
-    if (line.empty()) continue;
+  for (const std::string& line : TextLines(text, length)) {
     if (line.size() < 3 || (line[0] != 'A' && line[0] != 'W') || line[1] != '\t') return false;
     ListedFile file;
     file.inWorkFolder = line[0] == 'W';
