@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "integration/uninstall_entry.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -171,7 +172,11 @@ bool DeleteShortcut(const char* link) {
 }  // namespace
 
 bool ReadUninstallText(const char* name, char* out) {
-  return ReadText(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, out);
+  std::string text;
+  out[0] = 0;
+  if (!ReadEntryPath(name, View(), &text)) return false;
+  CopyPath(out, text.c_str());
+  return true;
 }
 
 bool InstallationRegistered() {

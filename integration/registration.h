@@ -20,7 +20,8 @@ void FormatInstallDate(const SYSTEMTIME& date, char* out);
 // The uninstall entry's key (kUninstallKeyPath) is the record's.
 
 // A text value of the uninstall entry, in the view RegisterInstallation
-// writes, into out (MAX_PATH bytes, always terminated); false when it is
+// writes, into out (MAX_PATH bytes, always terminated), read as
+// ReadEntryPath reads it (a REG_EXPAND_SZ expanded); false when it is
 // missing, not text or longer than 259 characters.
 bool ReadUninstallText(const char* name, char* out);
 

@@ -54,12 +54,12 @@ bool ReadValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWOR
   return status == ERROR_SUCCESS;
 }
 
-bool ReadTextIn(HKEY root, const char* key, const char* name, REGSAM view, std::string* text) {
+bool ReadTextIn(HKEY root, const char* key, const char* name, REGSAM view, std::string* text, DWORD* type) {
   text->clear();
   HKEY opened;
   if (RegOpenKeyEx1251(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return false;
   char value[kPathTextBytes];
-  LONG status = RegQueryTextValue1251(opened, name, value, sizeof value, NULL);
+  LONG status = RegQueryTextValue1251(opened, name, value, sizeof value, type);
   RegCloseKey(opened);
   if (status != ERROR_SUCCESS) return false;
   *text = value;

@@ -16,8 +16,9 @@ REGSAM NativeRegistryView();
 // A value's type and bytes; false when the key or the value is missing.
 bool ReadValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWORD* type, std::string* data);
 // A text value (REG_SZ or REG_EXPAND_SZ, at most 259 characters, all of
-// them letters 1251 has), without its terminator; false otherwise.
-bool ReadTextIn(HKEY root, const char* key, const char* name, REGSAM view, std::string* text);
+// them letters 1251 has), without its terminator, as stored; false
+// otherwise. type (may be null) receives which of the two it is.
+bool ReadTextIn(HKEY root, const char* key, const char* name, REGSAM view, std::string* text, DWORD* type = NULL);
 // Creates the key as needed and writes the value's bytes.
 bool WriteValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWORD type, const std::string& data);
 // A value or a key already gone counts as deleted.

@@ -12,9 +12,19 @@ void ReadUninstallEntry(REGSAM view, UninstallEntry* entry) {
   *entry = UninstallEntry();
   entry->present = KeyPresentIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, view);
   if (!entry->present) return;
-  ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, kInstallLocationValue, view, &entry->installLocation);
-  ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, kDesktopShortcutValue, view, &entry->tableShortcut);
-  ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, kProgramsShortcutValue, view, &entry->panelShortcut);
+  ReadEntryPath(kInstallLocationValue, view, &entry->installLocation);
+  ReadEntryPath(kDesktopShortcutValue, view, &entry->tableShortcut);
+  ReadEntryPath(kProgramsShortcutValue, view, &entry->panelShortcut);
+}
+
+bool ReadEntryPath(const char* name, REGSAM view, std::string* path) {
+  DWORD type = REG_NONE;
+  if (!ReadTextIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, view, path, &type)) return false;
+  if (type != REG_EXPAND_SZ) return true;
+  char expanded[MAX_PATH];
+  bool fits = ExpandEnvironmentStrings1251(path->c_str(), expanded, MAX_PATH) > 0 || path->empty();
+  *path = fits ? expanded : "";
+  return fits;
 }
 
 bool DeleteUninstallEntry(REGSAM view) { return DeleteKeyTreeIn(HKEY_LOCAL_MACHINE, kUninstallKeyPath, view); }

@@ -16,6 +16,11 @@ struct UninstallEntry {
 };
 
 void ReadUninstallEntry(REGSAM view, UninstallEntry* entry);
+// A text value of the entry as a folder or file path: REG_SZ as stored,
+// REG_EXPAND_SZ with its variables expanded, as the shell reads it; at most
+// 259 characters either way. False when missing, of another type, too long
+// or not a 1251 text once expanded.
+bool ReadEntryPath(const char* name, REGSAM view, std::string* path);
 // An entry already gone counts as deleted.
 bool DeleteUninstallEntry(REGSAM view);
 

@@ -415,6 +415,15 @@ DWORD GetTempPath1251(DWORD bytes, char* path, wchar_t* unspellable) {
   return NarrowResult(GetTempPathW(result.chars(), result.get()), result, path, bytes, unspellable);
 }
 
+DWORD ExpandEnvironmentStrings1251(const char* text, char* expanded, DWORD bytes) {
+  Clear(expanded, bytes);
+  CWideText wide(text);
+  CWideBuffer result(bytes);
+  if (!wide.ok() || !result.ok()) return 0;
+  DWORD chars = ExpandEnvironmentStringsW(wide.get(), result.get(), result.chars());
+  return NarrowResult(chars ? chars - 1 : 0, result, expanded, bytes, NULL);
+}
+
 UINT GetSystemDirectory1251(char* path, UINT bytes) {
   Clear(path, bytes);
   CWideBuffer result(bytes);

@@ -138,6 +138,11 @@ BOOL GetDiskFreeSpaceEx1251(const char* path, ULARGE_INTEGER* available, ULARGE_
 
 DWORD GetEnvironmentVariable1251(const char* name, char* value, DWORD bytes, wchar_t* unspellable = NULL);
 DWORD GetTempPath1251(DWORD bytes, char* path, wchar_t* unspellable = NULL);
+// text with every %NAME% of a variable that is set replaced by its value
+// (ExpandEnvironmentStringsW); the others stay as they are. The length of
+// the result, as the other fillers return it (the platform's own count
+// includes the terminator).
+DWORD ExpandEnvironmentStrings1251(const char* text, char* expanded, DWORD bytes);
 UINT GetSystemDirectory1251(char* path, UINT bytes);
 UINT GetWindowsDirectory1251(char* path, UINT bytes);
 DWORD GetModuleFileName1251(HMODULE module, char* path, DWORD bytes);

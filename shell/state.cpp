@@ -1,5 +1,7 @@
 #include "shell/state.h"
 
+#include <cstring>
+
 InstallMode g_mode = kModeInstall;
 bool g_wantDesktopLink = true;
 bool g_wantProgramsLink = true;
@@ -25,3 +27,28 @@ void LiftPause() {
   g_pauseRequested = false;
   SetEvent(g_pauseLifted);
 }
+
+namespace {
+
+// Appends what fits of text at *used, leaving room for the terminator.
+void AppendCut(char* buffer, size_t bytes, size_t* used, const char* text) {
+  size_t room = bytes - 1 - *used;
+  size_t length = std::strlen(text);
+  if (length > room) length = room;
+  std::memcpy(buffer + *used, text, length);
+  *used += length;
+}
+
+}  // namespace
+
+void WriteErrorText(char* buffer, size_t bytes, const char* text, const char* path) {
+  size_t used = 0;
+  AppendCut(buffer, bytes, &used, text);
+  if (path) {
+    AppendCut(buffer, bytes, &used, "\n");
+    AppendCut(buffer, bytes, &used, path);
+  }
+  buffer[used] = 0;
+}
+
+void SetErrorText(const char* text, const char* path) { WriteErrorText(g_errorText, sizeof g_errorText, text, path); }

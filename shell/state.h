@@ -59,6 +59,13 @@ extern std::atomic<bool> g_workerRunning;
 // completion message (which is sent synchronously).
 extern bool g_workerSucceeded;
 extern char g_errorText[kErrorTextBytes];
+// The one writer of g_errorText: text, then, when path is given, a line
+// break and the path. Cut only where the buffer ends, so a long path keeps
+// its end whenever the whole text fits the 1000 bytes.
+void SetErrorText(const char* text, const char* path = NULL);
+// The same into any buffer of bytes bytes (at least one), always
+// terminated within it.
+void WriteErrorText(char* buffer, size_t bytes, const char* text, const char* path);
 extern char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
 // For each written file, the name its previous file was renamed to (empty
 // when there was none): the rollback renames it back.

@@ -131,12 +131,13 @@ void CreateRegistryKey(HKEY root, const std::string& key) {
     RegCloseKey(opened);
 }
 
-void SetRegistryText(HKEY root, const std::string& key, const char* name, const std::string& value, REGSAM view) {
+void SetRegistryText(HKEY root, const std::string& key, const char* name, const std::string& value, REGSAM view,
+                     DWORD type) {
   HKEY opened;
   if (RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_WRITE | view, NULL, &opened, NULL) !=
       ERROR_SUCCESS)
     return;
-  RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+  RegSetValueExA(opened, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>(value.size() + 1));
   RegCloseKey(opened);
 }

@@ -48,7 +48,7 @@ void PressButton(HWND box, int id);
 // Registry, in the installer's view.
 REGSAM InstallerView();
 void SetRegistryText(HKEY root, const std::string& key, const char* name, const std::string& value,
-                     REGSAM view = InstallerView());
+                     REGSAM view = InstallerView(), DWORD type = REG_SZ);
 void CreateRegistryKey(HKEY root, const std::string& key);
 bool ReadRegistryText(HKEY root, const std::string& key, const char* name, std::string* value);
 bool RegistryKeyExists(HKEY root, const std::string& key, REGSAM view = InstallerView());

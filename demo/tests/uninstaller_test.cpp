@@ -821,15 +821,37 @@ TEST_F(UninstallerRun, AnotherProgramsFileTypesComeBackAsTheyWere) {
   EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe"));
 }
 
-// An installation recorded through an 8.3 spelling of its folder is the same
-// installation: its entry and shortcuts go with it.
-TEST_F(UninstallerRun, AnEntryInThe83SpellingIsThisInstallations) {
-  LayOutInstallation();
+// An installation recorded under another spelling of its folder is the
+// same installation: its entry and shortcuts go with it. A REG_EXPAND_SZ
+// folder is read expanded, as the shell reads it.
+struct EntrySpelling {
+  const char* label;
+  DWORD type;
+  std::string (*spell)(const std::string& installDir);  // empty: no such spelling here
+};
+
+void PrintTo(const EntrySpelling& s, std::ostream* out) { *out << s.label; }
+
+std::string ShortForm(const std::string& installDir) {
   char shortForm[MAX_PATH];
-  DWORD length = GetShortPathNameA(installDir_.c_str(), shortForm, MAX_PATH);
-  ASSERT_TRUE(length > 0 && length < MAX_PATH);
-  ASSERT_NE(installDir_, std::string(shortForm)) << "no 8.3 name for " << installDir_;
-  WriteEntry(shortForm, desktopLink_, programsLink_);
+  DWORD length = GetShortPathNameA(installDir.c_str(), shortForm, MAX_PATH);
+  return length > 0 && length < MAX_PATH && installDir != shortForm ? shortForm : "";
+}
+
+// The test's own variable, which the uninstaller inherits.
+std::string ThroughAVariable(const std::string& installDir) {
+  size_t slash = installDir.rfind('\\');
+  SetEnvironmentVariableA("VANTOREL_TEST_INSTALL_PARENT", installDir.substr(0, slash).c_str());
+  return "%VANTOREL_TEST_INSTALL_PARENT%" + installDir.substr(slash);
+}
+
+class UninstallerEntrySpelling : public UninstallerRun, public ::testing::WithParamInterface<EntrySpelling> {};
+
+TEST_P(UninstallerEntrySpelling, IsThisInstallation) {
+  LayOutInstallation();
+  std::string spelled = GetParam().spell(installDir_);
+  ASSERT_FALSE(spelled.empty()) << "no such spelling of " << installDir_;
+  SetRegistryText(HKEY_LOCAL_MACHINE, kEntryKey, "InstallLocation", spelled, InstallerView(), GetParam().type);
 
   EXPECT_EQ(0u, RunQuiet()) << reportText_;
 
@@ -838,6 +860,12 @@ TEST_F(UninstallerRun, AnEntryInThe83SpellingIsThisInstallations) {
   EXPECT_FALSE(FileExists(programsLink_));
   ExpectListedFilesGone();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallLocation, UninstallerEntrySpelling,
+    ::testing::Values(EntrySpelling{"short_form", REG_SZ, ShortForm},
+                      EntrySpelling{"expandable", REG_EXPAND_SZ, ThroughAVariable}),
+    [](const ::testing::TestParamInfo<EntrySpelling>& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- the copy's folder
 

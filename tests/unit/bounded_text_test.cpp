@@ -1,5 +1,6 @@
 // The texts whose room is proved by their sizes: the quoted command of a
-// program start and the message of a folder that cannot be made. Inputs at
+// program start, the message of a folder that cannot be made and the run's
+// error text. Inputs at
 // each limit and past it; every output buffer is followed by a sentinel
 // that catches a write past its end.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "pages/pages.h"
 #include "payload/directory.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -85,6 +87,52 @@ TEST(FolderFailureText, HoldsTheLongestPathWithTheLongestReasonAndCutsWhatIsLong
       EXPECT_EQ(whole.substr(0, kFolderFailureBytes - 1), std::string(message)) << "cut to the buffer";
     }
     ExpectSentinelIntact(message, kFolderFailureBytes);
+  }
+}
+
+struct ErrorTextCase {
+  const char* label;
+  size_t textLength;
+  size_t pathLength;  // 0: no path
+};
+
+// The run's error text: a fixed sentence, a line break and a path. Nothing
+// is cut while the whole fits the 1000 bytes, however long the path (a
+// link's target may be longer than MAX_PATH); past that, the text is cut
+// at the buffer's end and nowhere else.
+TEST(WriteErrorText, KeepsThePathsEndUntilTheBufferIsFull) {
+  const size_t room = kErrorTextBytes - 1;  // characters the buffer holds
+  const size_t sentence = 200;
+  const ErrorTextCase cases[] = {
+      {"sentence alone", sentence, 0},
+      {"sentence alone, the buffer exactly", room, 0},
+      {"sentence alone, one past the buffer", room + 1, 0},
+      {"a path of 259", sentence, MAX_PATH - 1},
+      {"a path longer than MAX_PATH", sentence, 600},
+      {"the whole one short of the buffer", sentence, room - sentence - 2},
+      {"the whole the buffer exactly", sentence, room - sentence - 1},
+      {"the whole one past the buffer", sentence, room - sentence},
+      {"a path of 2000", sentence, 2000},
+      {"the sentence fills the buffer, a path after it", room, 10},
+      {"an empty path", sentence, std::string::npos},
+  };
+  for (const ErrorTextCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string text(c.textLength, 's');
+    std::string path;
+    bool withPath = c.pathLength != 0;
+    if (withPath && c.pathLength != std::string::npos) {
+      path = "C:\\" + std::string(c.pathLength - 4, 'p') + "E";  // "E", the path's end
+    }
+    char buffer[kErrorTextBytes + kSentinelBytes];
+    memset(buffer, kSentinel, sizeof(buffer));
+    WriteErrorText(buffer, kErrorTextBytes, text.c_str(), withPath ? path.c_str() : NULL);
+    std::string whole = withPath ? text + "\n" + path : text;
+    EXPECT_EQ(whole.substr(0, room), std::string(buffer));
+    if (whole.size() <= room && !path.empty()) {
+      EXPECT_EQ('E', buffer[whole.size() - 1]) << "the path's end";
+    }
+    ExpectSentinelIntact(buffer, kErrorTextBytes);
   }
 }
 

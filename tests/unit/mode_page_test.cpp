@@ -66,6 +66,13 @@ const EntryCase kEntryCases[] = {
     {"only in the 32-bit mirror", kMirrorOnly, REG_SZ, "C:\\Program Files (x86)\\Orvelstane\\Vantorel", -1, 0, false,
      false, NULL},
     {"in both views", kNativeAndMirror, REG_SZ, "C:\\Native\\Vantorel", -1, 0, false, true, "C:\\Native\\Vantorel"},
+    // The variables are the test's own, set by the test below.
+    {"REG_EXPAND_SZ, expanded", kNativeView, REG_EXPAND_SZ, "%VANTOREL_TEST_APPS%\\Orvelstane\\Vantorel", -1, 0,
+     false, true, "C:\\Программы\\Orvelstane\\Vantorel"},
+    {"REG_EXPAND_SZ without a variable", kNativeView, REG_EXPAND_SZ, "C:\\Apps\\Vantorel", -1, 0, false, true,
+     "C:\\Apps\\Vantorel"},
+    {"REG_EXPAND_SZ longer than 259 once expanded", kNativeView, REG_EXPAND_SZ, "%VANTOREL_TEST_LONG%\\Vantorel", -1,
+     0, false, false, NULL},
 };
 
 const char kMirrorText[] = "C:\\Mirror\\Vantorel";
@@ -136,6 +143,8 @@ void ExpectChecked(HWND page, int checkedId) {
 }
 
 TEST_F(ModePage, OffersRepairAndRemoveOnlyForAReadableEntry) {
+  ASSERT_TRUE(SetEnvironmentVariableA("VANTOREL_TEST_APPS", "C:\\Программы"));
+  ASSERT_TRUE(SetEnvironmentVariableA("VANTOREL_TEST_LONG", Pattern(251).c_str()));
   for (const EntryCase& c : kEntryCases) {
     SCOPED_TRACE(c.label);
     if ((c.where == kMirrorOnly || c.where == kNativeAndMirror) && !g_is64BitOs) {

@@ -336,6 +336,48 @@ TEST(PlatformEnvironment, ValuesIn1251OrRefusedAndNamed) {
   EXPECT_EQ(DWORD(ERROR_ENVVAR_NOT_FOUND), GetLastError());
 }
 
+// A value of a variable that is set takes its place; one that is not set
+// stays as written; a result that does not fit, or that 1251 cannot hold,
+// is refused.
+TEST(PlatformEnvironment, ExpandedTextsIn1251OrRefused) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VANTOREL_PLATFORM_TEST", L"C:\\Программы"));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VANTOREL_PLATFORM_LONG", std::wstring(MAX_PATH - 10, L'x').c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VANTOREL_PLATFORM_CHINESE", L"C:\\Users\\\x5F20\x4F1F"));
+  const std::string longest = std::string(MAX_PATH - 10, 'x') + "\\abcdefgh";
+  const struct {
+    const char* label;
+    const char* text;
+    const char* expected;  // NULL: refused
+    DWORD error;
+  } cases[] = {
+      {"no variable", "C:\\Apps", "C:\\Apps", 0},
+      {"a Cyrillic value", "%VANTOREL_PLATFORM_TEST%\\Орвелстейн", "C:\\Программы\\Орвелстейн", 0},
+      {"a variable not set", "%VANTOREL_PLATFORM_UNSET%\\x", "%VANTOREL_PLATFORM_UNSET%\\x", 0},
+      {"259, the most", "%VANTOREL_PLATFORM_LONG%\\abcdefgh", longest.c_str(), 0},
+      {"260", "%VANTOREL_PLATFORM_LONG%\\abcdefghi", NULL, ERROR_INSUFFICIENT_BUFFER},
+      {"a value 1251 cannot hold", "%VANTOREL_PLATFORM_CHINESE%\\x", NULL, ERROR_NO_UNICODE_TRANSLATION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    char expanded[MAX_PATH + 8];
+    memset(expanded, kSentinel, sizeof expanded);
+    SetLastError(0);
+    DWORD length = ExpandEnvironmentStrings1251(c.text, expanded, MAX_PATH);
+    if (c.expected) {
+      EXPECT_EQ(strlen(c.expected), length);
+      EXPECT_STREQ(c.expected, expanded);
+    } else {
+      EXPECT_EQ(0u, length);
+      EXPECT_EQ(c.error, GetLastError());
+      EXPECT_STREQ("", expanded);
+    }
+    for (int i = MAX_PATH; i < MAX_PATH + 8; ++i) ASSERT_EQ(kSentinel, expanded[i]) << "written past at " << i;
+  }
+  SetEnvironmentVariableW(L"VANTOREL_PLATFORM_TEST", NULL);
+  SetEnvironmentVariableW(L"VANTOREL_PLATFORM_LONG", NULL);
+  SetEnvironmentVariableW(L"VANTOREL_PLATFORM_CHINESE", NULL);
+}
+
 TEST(PlatformEnvironment, ATemporaryFolder1251CannotHoldIsNamed) {
   wchar_t savedTmp[MAX_PATH] = L"";
   wchar_t savedTemp[MAX_PATH] = L"";

@@ -9,6 +9,7 @@ add_executable(shell_test
   wnd_pos_test.cpp
   state_test.cpp
   bounded_text_test.cpp
+  russian_plural_test.cpp
 )
 target_link_libraries(shell_test PRIVATE vantorel_core vantorel_gtest_main)
 
