@@ -66,7 +66,7 @@ bool SetNumber(HKEY key, const char* name, DWORD number) {
 }
 
 bool Fail(const char* text) {
-  CopyPath(g_errorText, text);
+  SetErrorText(text);
   return false;
 }
 

@@ -24,7 +24,7 @@ bool MakeLink(int folderId, bool inMakersFolder, const char* program, char* reco
               const char* linkFailedText) {
   wchar_t linkPath[MAX_PATH];
   if (FAILED(SHGetFolderPathW(NULL, folderId | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, linkPath))) {
-    CopyPath(g_errorText, noFolderText);
+    SetErrorText(noFolderText);
     return false;
   }
   bool fits = true;
@@ -43,11 +43,11 @@ bool MakeLink(int folderId, bool inMakersFolder, const char* program, char* reco
   char saved[MAX_PATH];
   int bytes = 0;
   if (fits && !WideToAnsi(linkPath, saved, &bytes)) {
-    CopyPath(g_errorText, kUnspellablePathText);
+    SetErrorText(kUnspellablePathText);
     return false;
   }
   if (!fits || FAILED(CreateShellLink(linkPath, program, g_installDir, program))) {
-    CopyPath(g_errorText, linkFailedText);
+    SetErrorText(linkFailedText);
     return false;
   }
   CopyPath(record, saved);
