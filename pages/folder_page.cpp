@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cwchar>
 
 #include "integration/installation_record.h"
 #include "integration/recorded_installation.h"
@@ -44,9 +45,29 @@ void DefaultFolder(HWND page, char* folder, const char* variable, int shellFolde
   if (folder[0]) AppendPath(folder, kFolderSuffix);
 }
 
+// The work folder of the installation a Repair mends, as the page first
+// shows it; empty in Install, or when it is the page's default. Kept as it
+// is while the edit shows it unchanged (TakeWorkFolder).
+char registeredWorkDir[MAX_PATH];
+
+// Shows a folder in its edit, a drive's root with its separator.
+void ShowFolder(HWND page, int edit, const char* folder) {
+  char shown[MAX_PATH];
+  ShownTargetFolder(folder, shown);
+  SetDlgItemText1251(page, edit, shown);
+}
+
 void InitPage(HWND page) {
   g_wndPos.RestorePlacement(page);
+  // In Repair both folders are the installation's, unless the work folder
+  // falls back to the default below.
+  bool installationsWorkDir = g_mode.repair;
   if (g_mode.repair) {
+    // The registered folder in the form every joined path expects ("C:\"
+    // as "C:"); one that names no full path stays as it is, for "Далее >"
+    // to refuse.
+    char problem[kFolderProblemBytes];
+    RegisteredTargetFolder(g_installDir, g_installDir, problem);
     // A file that cannot be read leaves g_workDir as it is; a longer one
     // gives its first 259 characters.
     size_t storedBytes;
@@ -62,17 +83,20 @@ void InitPage(HWND page) {
     SetDlgItemText1251(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
   }
   if (g_workDir[0] == 0) {
-    if (IsVistaOrLater())
+    if (IsVistaOrLater()) {
       DefaultFolder(page, g_workDir, "ALLUSERSPROFILE", CSIDL_COMMON_APPDATA);
-    else
+      installationsWorkDir = false;
+    } else {
       CopyPath(g_workDir, g_installDir);
+    }
   } else if (g_workDir[0] == '.') {
     char folder[MAX_PATH];
     ResolveWorkpathText(g_installDir, g_workDir, folder);
     CopyPath(g_workDir, folder);
   }
-  SetDlgItemText1251(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
-  SetDlgItemText1251(page, IDC_FOLDER_WORK_EDIT, g_workDir);
+  CopyPath(registeredWorkDir, installationsWorkDir ? g_workDir : "");
+  ShowFolder(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
+  ShowFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir);
 }
 
 void Browse(HWND page, bool installFolder) {
@@ -99,6 +123,23 @@ void Browse(HWND page, bool installFolder) {
   }
   allocator->Release();
   CoUninitialize();
+}
+
+const char kInstallField[] = "Папка установки";
+const char kWorkField[] = "Рабочая папка";
+const char kRemoveThenInstallText[] =
+    "Восстановить программу нельзя: выберите на первой странице «Удалить», затем «Установить».";
+
+// Room for a refusal: the field's name, the problem and what to do.
+const size_t kRefusalBytes = (kFolderProblemBytes > kRoomProblemBytes ? kFolderProblemBytes : kRoomProblemBytes) + 200;
+
+// Shows a folder's refusal under the name of its field (NULL: no field),
+// and what to do when the user cannot correct it here.
+void Refuse(HWND page, const char* field, const char* problem, const char* whatToDo = NULL) {
+  char text[kRefusalBytes];
+  std::snprintf(text, sizeof text, "%s%s%s%s%s", field ? field : "", field ? ":\n" : "", problem,
+                whatToDo ? "\n" : "", whatToDo ? whatToDo : "");
+  RefuseToGoOn(page, text);
 }
 
 // Reads an edit as the wide text the user typed and takes its canonical
@@ -143,16 +184,40 @@ bool ForeignFolderAccepted(HWND page, const char* folder) {
   return MessageBox1251(page, question, kFolderQuestionCaption, MB_YESNO) == IDYES;
 }
 
+// The work folder of a Repair is taken as the installation recorded it
+// while its edit still shows it; a folder typed or chosen instead must keep
+// the typed rules.
+bool TakeWorkFolder(HWND page, char* problem) {
+  if (registeredWorkDir[0]) {
+    char shown[MAX_PATH];
+    wchar_t expected[MAX_PATH];
+    wchar_t typed[2 * MAX_PATH];
+    ShownTargetFolder(registeredWorkDir, shown);
+    GetDlgItemTextW(page, IDC_FOLDER_WORK_EDIT, typed, 2 * MAX_PATH);
+    if (Convert1251ToWide(shown, expected, MAX_PATH) && std::wcscmp(typed, expected) == 0)
+      return RegisteredTargetFolder(registeredWorkDir, g_workDir, problem);
+  }
+  return TakeTypedFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir, problem);
+}
+
 void GoOn(HWND page) {
+  // The folders' room depends on the payload: its verdict first, with the
+  // page answering while a large payload is still being read.
+  AwaitPayloadVerdict(page);
   // Every refusal comes before anything is created.
   char problem[kFolderProblemBytes > kRoomProblemBytes ? kFolderProblemBytes : kRoomProblemBytes];
-  if (!TakeTypedFolder(page, IDC_FOLDER_INSTALL_EDIT, g_installDir, problem) ||
-      !TakeTypedFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir, problem) ||
-      !TargetFoldersFit(g_installDir, g_workDir, g_mode.install, problem) ||
-      !TargetSpaceSuffices(g_installDir, g_workDir, problem)) {
-    RefuseToGoOn(page, problem);
-    return;
-  }
+  // The install folder of a Repair is the one its entry names, which the
+  // mode page found holding an installation of ours and this page took as
+  // it is (InitPage); the edit is not the user's to change.
+  if (!g_mode.repair && !TakeTypedFolder(page, IDC_FOLDER_INSTALL_EDIT, g_installDir, problem))
+    return Refuse(page, kInstallField, problem);
+  if (!TakeWorkFolder(page, problem)) return Refuse(page, kWorkField, problem);
+  if (!PayloadIntact(problem)) return Refuse(page, NULL, problem);
+  // A registered folder the payload does not fit cannot be mended here.
+  if (!InstallFolderFits(g_installDir, g_mode.install, problem))
+    return Refuse(page, kInstallField, problem, g_mode.repair ? kRemoveThenInstallText : NULL);
+  if (!WorkFolderFits(g_workDir, problem)) return Refuse(page, kWorkField, problem);
+  if (!TargetSpaceSuffices(g_installDir, g_workDir, problem)) return Refuse(page, NULL, problem);
   if (g_mode.install && !ForeignFolderAccepted(page, g_installDir)) return;
   if (!EnsureDirectoryPath(page, g_installDir, false)) return;
   if (!EnsureDirectoryPath(page, g_workDir, true)) return;

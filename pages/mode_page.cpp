@@ -10,7 +10,9 @@
 #include "integration/recorded_installation.h"
 #include "integration/uninstall_entry.h"
 #include "pages/pages.h"
+#include "payload/directory.h"
 #include "payload/folder_room.h"
+#include "payload/target_folder.h"
 #include "resources/resource_ids.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
@@ -63,6 +65,21 @@ void StartUninstaller(HWND page) {
 // installation of ours is, not into a folder the entry names that holds
 // someone else's files.
 bool RepairRefused(HWND page) {
+  // A folder that is gone (or that names no full path) holds nothing to
+  // mend; the entry it leaves behind goes with Remove.
+  char folder[MAX_PATH];
+  char problem[kFolderProblemBytes];
+  if (!RegisteredTargetFolder(registeredInstallDir, folder, problem) || !FolderIsThere(folder)) {
+    char shown[MAX_PATH];
+    char text[MAX_PATH + 200];
+    ShownTargetFolder(registeredInstallDir, shown);
+    std::snprintf(text, sizeof text,
+                  "Папка установки не найдена:\n%s\nВосстановить программу нельзя: выберите «Удалить», затем "
+                  "«Установить».",
+                  shown);
+    MessageBox1251(page, text, kErrorCaption, MB_OK);
+    return true;
+  }
   RecordedInstallation installation;
   ReadRecordedInstallation(registeredInstallDir, &installation);
   if (HoldsInstallationFiles(installation)) return false;
@@ -112,6 +129,8 @@ void RunWithoutInstalling(HWND page) {
   AppendPath(g_installDir, "\\Orvelstane\\Vantorel_Temp");
   CopyPath(g_workDir, g_installDir);
   char problem[kRoomProblemBytes];
+  // The room depends on the payload, whose check may still be reading it.
+  AwaitPayloadVerdict(page);
   if (!TargetFoldersFit(g_installDir, g_workDir, false, problem)) {
     RefuseToGoOn(page, problem);
     return;

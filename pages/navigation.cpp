@@ -41,3 +41,30 @@ void RefuseToGoOn(HWND page, const char* problem) {
 void ForwardClose(HWND page) {
   SendMessageA(GetParent(page), WM_CLOSE, (WPARAM)page, 0);
 }
+
+void AwaitPayloadVerdict(HWND page) {
+  HANDLE check = PayloadCheckUnderWay();
+  if (!check) return;
+  // As a message box would: the page takes no input meanwhile (no second
+  // press of the button that is waiting), but repaints and answers.
+  HWND focus = GetFocus();
+  EnableWindow(page, FALSE);
+  bool quit = false;
+  int quitCode = 0;
+  while (!quit && MsgWaitForMultipleObjects(1, &check, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        quitCode = int(msg.wParam);
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  EnableWindow(page, TRUE);
+  if (focus) SetFocus(focus);
+  // The quit belongs to the loop of WinMain.
+  if (quit) PostQuitMessage(quitCode);
+}

@@ -41,6 +41,13 @@ bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
 // "Ошибка". A damaged installer then ends: no other choice would mend it.
 void RefuseToGoOn(HWND page, const char* problem);
 
+// Returns once the payload's check has its verdict, at once when it has.
+// Meanwhile the page is disabled and its thread handles every message, so
+// that the page repaints and answers while a large payload is read from
+// slow media. Every page that needs the verdict (LoadPayload) calls it
+// first.
+void AwaitPayloadVerdict(HWND page);
+
 // Answers a page's WM_CLOSE: the request climbs to the owner window, which
 // ends the process.
 void ForwardClose(HWND page);

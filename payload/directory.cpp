@@ -26,6 +26,13 @@ const char* ReasonFor(DWORD error) {
   return "\nНевозможно создать указанную директорию";
 }
 
+// "C:" or "\\server\share", without a separator after it.
+bool IsVolumeRoot(const char* path) {
+  size_t length = std::strlen(path);
+  return IsBareDrive(path) ||
+         (IsPathSeparator(path[0]) && !IsPathSeparator(path[length - 1]) && VolumeRootLength(path) == length);
+}
+
 }  // namespace
 
 void FolderFailureText(const char* folder, DWORD error, char* message) {
@@ -34,6 +41,16 @@ void FolderFailureText(const char* folder, DWORD error, char* message) {
   message[0] = 0;
   StringCchCopyA(message, kFolderFailureBytes, folder);
   StringCchCatA(message, kFolderFailureBytes, ReasonFor(error));
+}
+
+bool FolderIsThere(const char* folder) {
+  char asked[MAX_PATH];
+  if (CopyPath(asked, folder) != S_OK) return false;
+  // A root is asked with its separator: "C:" alone is the drive's current
+  // folder, and a share's name alone is no folder on every system.
+  if (IsVolumeRoot(asked) && AppendPath(asked, "\\") != S_OK) return false;
+  DWORD attributes = GetFileAttributes1251(asked);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
@@ -55,6 +72,10 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
   // Backslashes only, from here on and for the caller.
   for (int i = 0; i < n; ++i)
     if (path[i] == '/') path[i] = '\\';
+
+  // A volume's root ("C:" once its separator is cut, "\\server\share") is
+  // never made: it is there or it is not.
+  if (IsVolumeRoot(path) && FolderIsThere(path)) return true;
 
   // Shared folders lie where others can make folders too: nothing is made
   // through a link one of them planted (payload/reparse_guard.h).

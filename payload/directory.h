@@ -13,7 +13,13 @@
 // refused before anything is made (ERROR_REPARSE_ATTRIBUTE_CONFLICT; with an
 // owner, the message names the link). made, when given, tells whether the
 // last folder of the path was made by this call (it was not there before).
+// A volume's root ("C:", "\\server\share") is never made: one that is
+// there is success.
 bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made = NULL);
+
+// The folder exists (a drive's root "C:" or a share's "\\server\share"
+// asked with its separator), and is a folder.
+bool FolderIsThere(const char* folder);
 
 // The failure message: the folder followed by the reason for error, in a
 // buffer of kFolderFailureBytes (room for the longest path and the longest

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -76,7 +75,7 @@ bool CloseOutput(OutputFile* out) {
 
 void Fail(bool* result, const char* text) {
   *result = false;
-  CopyPath(g_errorText, text);
+  SetErrorText(text);
 }
 
 void Record(const char* path, const char* kept) {
@@ -195,7 +194,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     char kept[MAX_PATH] = "";
     if (!madeByThisRun && !KeepPreviousFile(path, kept)) {
       result = false;
-      std::snprintf(g_errorText, kErrorTextBytes, "%s\n%s", kCannotKeepText, path);
+      SetErrorText(kCannotKeepText, path);
       break;
     }
     OutputFile out;

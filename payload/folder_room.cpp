@@ -8,6 +8,7 @@
 #include "payload/payload_resources.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
+#include "shell/russian_plural.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ uint64_t BytesOf(int id) {
 
 bool FolderFits(const char* folder, size_t limit, char* problem) {
   if (FolderTextLength(folder) <= limit) return true;
-  std::snprintf(problem, kRoomProblemBytes, "Слишком длинный путь к папке:\n%s\nДопустимо не более %u символов",
-                folder, (unsigned)limit);
+  std::snprintf(problem, kRoomProblemBytes, "Слишком длинный путь к папке:\n%s\nДопустимо не более %u %s", folder,
+                (unsigned)limit, RussianPlural((unsigned long)limit, "символа", "символов", "символов"));
   return false;
 }
 
@@ -49,17 +50,30 @@ struct Volume {
 bool FindVolume(const char* folder, Volume* volume) {
   char existing[MAX_PATH];
   CopyPath(existing, folder);
+  // A registered drive's root may be "C:", which alone names the drive's
+  // current folder.
+  if (IsBareDrive(existing)) AppendPath(existing, "\\");
+  size_t root = VolumeRootLength(existing);
+  if (root == 0) return false;
+  // A share's root is asked with its separator.
+  bool share = IsPathSeparator(existing[0]);
+  if (share && !IsPathSeparator(existing[root - 1]) && AppendPath(existing, "\\") == S_OK) ++root;
+  // The deepest part that exists now, the root at the most.
   while (GetFileAttributes1251(existing) == INVALID_FILE_ATTRIBUTES) {
-    char* slash = std::strrchr(existing, '\\');
-    if (!slash) return false;
-    // "C:\" stays a root, not "C:", which names the drive's current folder.
-    if (slash == existing + 2)
-      slash[1] = 0;
-    else
-      *slash = 0;
-    if (std::strlen(existing) <= 3 && GetFileAttributes1251(existing) == INVALID_FILE_ATTRIBUTES) return false;
+    size_t length = std::strlen(existing);
+    if (length <= root) return false;
+    while (length > root && !IsPathSeparator(existing[length - 1])) --length;
+    while (length > root && IsPathSeparator(existing[length - 1])) --length;
+    existing[length] = 0;
   }
-  if (!GetVolumePathName1251(existing, volume->root, MAX_PATH)) CopyPath(volume->root, existing);
+  // The free space of a share is the share's own. Windows' GetVolumePathName
+  // names a share's root as well; Wine's names none.
+  if (share) {
+    std::memcpy(volume->root, existing, root);
+    volume->root[root] = 0;
+  } else if (!GetVolumePathName1251(existing, volume->root, MAX_PATH)) {
+    CopyPath(volume->root, existing);
+  }
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceEx1251(existing, &available, NULL, NULL)) return false;
   volume->freeBytes = available.QuadPart;
@@ -88,15 +102,23 @@ size_t MaxInstallFolderChars(bool registry) {
 
 size_t MaxWorkFolderChars() { return WorkFolderRoom(LongestTailOf(kPayloadWorkResource)); }
 
+bool PayloadIntact(char* problem) {
+  Payload payload;
+  if (LoadPayload(&payload) != kPayloadDamaged) return true;
+  std::snprintf(problem, kRoomProblemBytes, "%s", kPayloadDamagedText);
+  return false;
+}
+
+bool InstallFolderFits(const char* folder, bool registry, char* problem) {
+  return FolderFits(folder, MaxInstallFolderChars(registry), problem);
+}
+
+bool WorkFolderFits(const char* folder, char* problem) { return FolderFits(folder, MaxWorkFolderChars(), problem); }
+
 bool TargetFoldersFit(const char* installDir, const char* workDir, bool registry, char* problem) {
   // A damaged installer is refused here, before the pages create a folder.
-  Payload payload;
-  if (LoadPayload(&payload) == kPayloadDamaged) {
-    std::snprintf(problem, kRoomProblemBytes, "%s", kPayloadDamagedText);
-    return false;
-  }
-  return FolderFits(installDir, MaxInstallFolderChars(registry), problem) &&
-         FolderFits(workDir, MaxWorkFolderChars(), problem);
+  return PayloadIntact(problem) && InstallFolderFits(installDir, registry, problem) &&
+         WorkFolderFits(workDir, problem);
 }
 
 bool TargetSpaceSuffices(const char* installDir, const char* workDir, char* problem) {

@@ -18,6 +18,30 @@ inline bool StartsWithDriveRoot(const char* path) {
          IsPathSeparator(path[2]);
 }
 
+// "C:" alone: a drive's root once its separator is cut, as the folder
+// normalisation leaves it (and as earlier versions recorded it).
+inline bool IsBareDrive(const char* path) {
+  return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' && !path[2];
+}
+
+// The root of a full path: "C:\" (3), or a network share "\\server\share\"
+// (its separator counted when there is one, so "\\server\share" alone is
+// its own length); 0 for any other text.
+inline size_t VolumeRootLength(const char* path) {
+  if (StartsWithDriveRoot(path)) return 3;
+  if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return 0;
+  size_t at = 2;
+  for (int part = 0; part < 2; ++part) {
+    size_t begin = at;
+    while (path[at] && !IsPathSeparator(path[at])) ++at;
+    if (at == begin) return 0;
+    if (part == 1) return path[at] ? at + 1 : at;
+    if (!path[at]) return 0;
+    ++at;
+  }
+  return 0;
+}
+
 // The path buffer: MAX_PATH bytes, the zero included.
 const size_t kPathTextBytes = 260;
 const size_t kMaxPathChars = kPathTextBytes - 1;

@@ -5,6 +5,7 @@
 #include "payload/container_check.h"
 #include "payload/container_format.h"
 #include "payload/crc32.h"
+#include "payload/test_hold.h"
 
 const char kPayloadDamagedText[] = "Установщик повреждён. Загрузите его заново.";
 
@@ -70,6 +71,7 @@ PayloadStatus verdict;
 Payload checkedPayload;
 
 DWORD WINAPI CheckOnItsOwnThread(LPVOID) {
+  if (HoldsPayloadCheckForTest()) HoldForTest();
   verdict = CheckPayloadResources(&checkedPayload);
   return 0;
 }
@@ -85,6 +87,10 @@ void StartPayloadCheck() {
   // has the processor to itself.
   SetThreadPriority(checkThread, THREAD_PRIORITY_BELOW_NORMAL);
   ResumeThread(checkThread);
+}
+
+HANDLE PayloadCheckUnderWay() {
+  return checkThread && WaitForSingleObject(checkThread, 0) == WAIT_TIMEOUT ? checkThread : NULL;
 }
 
 PayloadStatus LoadPayload(Payload* payload) {

@@ -3,6 +3,8 @@
 // written. A download cut short or a damaged copy is refused as a whole.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 struct Payload {
@@ -26,8 +28,14 @@ void StartPayloadCheck();
 
 // Fills *payload only when the status is kPayloadReady. The check runs once
 // per process; later calls get its verdict, waiting for it if it is still
-// being made.
+// being made. The interface thread must not wait here (a large payload on
+// slow media takes long): a page awaits the verdict first, handling its
+// messages meanwhile (AwaitPayloadVerdict, pages/pages.h).
 PayloadStatus LoadPayload(Payload* payload);
+
+// The check's thread while the verdict is not in yet (its handle is
+// signalled when it is), else NULL.
+HANDLE PayloadCheckUnderWay();
 
 // The check itself, made afresh on every call (for the benchmark).
 PayloadStatus CheckPayloadResources(Payload* payload);

@@ -23,22 +23,6 @@ bool KnownFolderStart(const char* path, const char* variable, char* start) {
   return CopyPath(start, folder) == S_OK;
 }
 
-// "C:\" or "\\server\share\"; the length of that root, or 0.
-size_t VolumeRootLength(const char* path) {
-  if (StartsWithDriveRoot(path)) return 3;
-  if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return 0;
-  size_t at = 2;
-  for (int part = 0; part < 2; ++part) {
-    size_t begin = at;
-    while (path[at] && !IsPathSeparator(path[at])) ++at;
-    if (at == begin) return 0;
-    if (part == 1) return path[at] ? at + 1 : at;
-    if (!path[at]) return 0;
-    ++at;
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool ReparseCheckStart(const char* path, char* start) {

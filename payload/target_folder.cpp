@@ -7,6 +7,7 @@
 #include "payload/payload_limits.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
+#include "shell/russian_plural.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ bool Exact1251(const wchar_t* typed, char* text, char* problem) {
   bool tooLong = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
   unsigned long code = FirstCharacterOutside1251(typed);
   if (tooLong || !code) {
-    std::snprintf(problem, kFolderProblemBytes, "Слишком длинный путь к папке\nДопустимо не более %d символов",
-                  MAX_PATH - 1);
+    std::snprintf(problem, kFolderProblemBytes, "Слишком длинный путь к папке\nДопустимо не более %d %s",
+                  MAX_PATH - 1, RussianPlural(MAX_PATH - 1, "символа", "символов", "символов"));
     return false;
   }
   std::snprintf(problem, kFolderProblemBytes,
@@ -52,10 +53,31 @@ const char* FaultText(NameFault fault) {
   return "";
 }
 
-// Every part after the drive, as typed: the canonical form would already
-// have dropped a trailing dot or turned "NUL" into a device path.
+const char kNotAFullPathText[] =
+    "Укажите полный путь к папке, начиная с буквы диска или с имени сервера "
+    "(например, C:\\Vantorel или \\\\server\\share\\Vantorel):\n%s";
+
+// A drive's folder "C:\..." or a share's "\\server\share\...", whose server
+// and share are names, not "." or ".." ("\\.\" and "\\?\" name devices).
+bool IsFullPath(const char* path) {
+  size_t root = VolumeRootLength(path);
+  if (root == 0) return false;
+  if (StartsWithDriveRoot(path)) return true;
+  for (const char* part = path + 2; part < path + root;) {
+    const char* end = part;
+    while (*end && !IsPathSeparator(*end)) ++end;
+    if (*part == '.' && (end == part + 1 || (end == part + 2 && part[1] == '.'))) return false;
+    if (*part == '?') return false;
+    part = end + 1;
+  }
+  return true;
+}
+
+// Every part after the drive (a share's server and name among them), as
+// typed: the canonical form would already have dropped a trailing dot or
+// turned "NUL" into a device path.
 bool PartsAreNames(const char* text, char* problem) {
-  const char* part = text + 3;
+  const char* part = text + (StartsWithDriveRoot(text) ? 3 : 2);
   while (*part) {
     const char* end = part;
     while (*end && !IsPathSeparator(*end)) ++end;
@@ -82,10 +104,11 @@ bool InsideWindowsFolder(const char* folder) {
   return length > 0 && length < MAX_PATH && PathWithinFolder(folder, windows);
 }
 
-// Finds the first part of the path that exists and is not a folder.
+// Finds the first part of the path below its volume's root that exists
+// and is not a folder.
 bool PassesThroughFile(const char* folder, char* file) {
   size_t length = std::strlen(folder);
-  for (size_t end = 3; end <= length; ++end) {
+  for (size_t end = VolumeRootLength(folder); end <= length; ++end) {
     if (end < length && folder[end] != '\\') continue;
     std::memcpy(file, folder, end);
     file[end] = 0;
@@ -101,12 +124,12 @@ bool PassesThroughFile(const char* folder, char* file) {
 bool CanonicalTargetFolder(const wchar_t* typed, char* folder, char* problem) {
   char text[MAX_PATH];
   if (!Exact1251(typed, text, problem)) return false;
-  // "\\?\C:\X" is C:\X, the form every later step and the records of the
-  // installation use.
-  const char* path = text;
-  if (std::strncmp(path, "\\\\?\\", 4) == 0) path += 4;
-  if (!StartsWithDriveRoot(path))
-    return Refuse(problem, "Укажите полный путь к папке, начиная с буквы диска (например, C:\\Vantorel):\n%s", text);
+  // "\\?\C:\X" is C:\X and "\\?\UNC\server\share\X" is \\server\share\X,
+  // the forms every later step and the records of the installation use.
+  char path[MAX_PATH];
+  CopyPath(path, text);
+  DropLongPathPrefix(path);
+  if (!IsFullPath(path)) return Refuse(problem, kNotAFullPathText, text);
   if (!PartsAreNames(path, problem)) return false;
   DWORD length = GetFullPathName1251(path, MAX_PATH, folder);
   if (length == 0 || length >= MAX_PATH) {
@@ -114,9 +137,36 @@ bool CanonicalTargetFolder(const wchar_t* typed, char* folder, char* problem) {
     return Refuse(problem, "Слишком длинный путь к папке:\n%s", text);
   }
   while (length > 3 && folder[length - 1] == '\\') folder[--length] = 0;
+  // ".." above a share's name leaves no share.
+  if (!IsFullPath(folder)) return Refuse(problem, kNotAFullPathText, text);
+  // Remove would have to take the payload's files out from among the
+  // drive's or the share's own; the installer, like NSIS by default, does
+  // not install there.
+  if (VolumeRootLength(folder) >= FolderTextLength(folder))
+    return Refuse(problem,
+                  "Нельзя устанавливать в корень диска или общей сетевой папки, где файлы программы смешались бы "
+                  "с чужими; укажите папку внутри (например, C:\\Vantorel):\n%s",
+                  folder);
   if (InsideWindowsFolder(folder)) return Refuse(problem, "Нельзя устанавливать в папку Windows:\n%s", folder);
   char file[MAX_PATH];
   if (PassesThroughFile(folder, file))
     return Refuse(problem, "Папку нельзя создать: на её месте или на пути к ней находится файл\n%s", file);
   return true;
+}
+
+bool RegisteredTargetFolder(const char* registered, char* folder, char* problem) {
+  char text[MAX_PATH];
+  CopyPath(text, registered);
+  size_t length = std::strlen(text);
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == '/') text[i] = '\\';
+  while (length > 0 && text[length - 1] == '\\') text[--length] = 0;
+  if (!IsBareDrive(text) && !IsFullPath(text)) return Refuse(problem, kNotAFullPathText, registered);
+  CopyPath(folder, text);
+  return true;
+}
+
+void ShownTargetFolder(const char* folder, char* shown) {
+  CopyPath(shown, folder);
+  if (IsBareDrive(shown)) AppendPath(shown, "\\");
 }

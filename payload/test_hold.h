@@ -7,7 +7,10 @@
 // for the run's file n (0-based, counted across both containers), and the
 // extraction calls HoldForTest right after that file's first piece: it sets
 // the manual-reset event "Local\VantorelTestHeld" and waits for
-// "Local\VantorelTestRelease". When the extraction goes into the pause of
+// "Local\VantorelTestRelease". With VANTOREL_TEST_HOLD_AT=check the
+// payload's check holds the same way before it reads anything, as on slow
+// media, so that a scenario sees a page wait for the verdict. When the
+// extraction goes into the pause of
 // the cancel question, NoteTestPause sets "Local\VantorelTestPaused", so a
 // scenario sees the pause itself instead of watching for a while that
 // nothing is written.
@@ -22,10 +25,12 @@ const char kTestReleaseEvent[] = "Local\\VantorelTestRelease";
 const char kTestPausedEvent[] = "Local\\VantorelTestPaused";
 
 bool HoldsForTest(uint32_t runFileIndex);
+bool HoldsPayloadCheckForTest();
 void HoldForTest();
 void NoteTestPause();
 #else
 inline bool HoldsForTest(uint32_t) { return false; }
+inline bool HoldsPayloadCheckForTest() { return false; }
 inline void HoldForTest() {}
 inline void NoteTestPause() {}
 #endif

@@ -26,7 +26,7 @@ const char kUnloadableResourceText[] = "Невозможно подгрузит�
 const char kComFailedText[] = "Невозможно инициализировать com объект";
 
 bool Fail(const char* text) {
-  CopyPath(g_errorText, text);
+  SetErrorText(text);
   return false;
 }
 
@@ -44,9 +44,7 @@ bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, con
            (!WorkpathFilePath(g_installDir, workpath) || FreeOfReparsePoints(workpath, link));
   }
   if (clear) return true;
-  CopyPath(g_errorText, kReparsePointText);
-  AppendPath(g_errorText, ":\n");
-  AppendPath(g_errorText, link);
+  SetErrorText(kReparsePointText, link);
   return false;
 }
 

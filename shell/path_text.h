@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #ifndef STRSAFE_E_INSUFFICIENT_BUFFER
 #define STRSAFE_E_INSUFFICIENT_BUFFER ((HRESULT)0x8007007AL)
 #endif
@@ -24,6 +26,18 @@ HRESULT AppendPathW(wchar_t* destination, const wchar_t* source);
 // "C:\ProgramData", "C:\ProgramDataX" does not. Trailing separators of
 // folder do not count; an empty folder contains nothing.
 bool PathWithinFolder(const char* path, const char* folder);
+
+// Drops a "\\?\" prefix in place: "\\?\C:\X" becomes "C:\X" and
+// "\\?\UNC\server\share\X" becomes "\\server\share\X", the forms the
+// installer and every record of an installation use. Returns the number of
+// characters dropped.
+inline size_t DropLongPathPrefix(char* path) {
+  if (std::strncmp(path, "\\\\?\\", 4) != 0) return 0;
+  bool share = (path[4] | 0x20) == 'u' && (path[5] | 0x20) == 'n' && (path[6] | 0x20) == 'c' && path[7] == '\\';
+  size_t from = share ? 8 : 4, to = share ? 2 : 0;
+  std::memmove(path + to, path + from, std::strlen(path + from) + 1);
+  return from - to;
+}
 
 // The system's major version is 6 (Vista) or more.
 bool IsVistaOrLater();

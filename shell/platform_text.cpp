@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <new>
 
+#include "shell/path_text.h"
+
 namespace {
 
 // The byte 1251 leaves undefined, and the character Windows maps it to.
@@ -444,7 +446,18 @@ DWORD GetModuleFileName1251(HMODULE module, char* path, DWORD bytes) {
   if (!result.ok()) return 0;
   // A name that does not fit comes back cut (and, on XP, unterminated) with
   // the buffer's full length, which counts as too long.
-  return NarrowResult(GetModuleFileNameW(module, result.get(), result.chars()), result, path, bytes, NULL);
+  DWORD length = NarrowResult(GetModuleFileNameW(module, result.get(), result.chars()), result, path, bytes, NULL);
+  // Every caller takes the folder of this path for the installation's,
+  // whose records hold "\\server\share\..." for one on a share. Windows
+  // names such a program so; Wine 8 names it "UNC\server\share\..." (its
+  // "\\?\UNC\" form with the first four characters cut), which no module's
+  // full path can otherwise begin with.
+  if (length > 4 && SameNames1251(path, 4, "UNC\\", 4) && length + 2 < bytes) {
+    std::memmove(path + 2, path + 4, length - 4 + 1);
+    path[0] = path[1] = '\\';
+    length -= 2;
+  }
+  return length ? length - DWORD(DropLongPathPrefix(path)) : 0;
 }
 
 DWORD GetCommandLine1251(char* line, DWORD bytes) {

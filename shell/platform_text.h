@@ -145,6 +145,7 @@ DWORD GetTempPath1251(DWORD bytes, char* path, wchar_t* unspellable = NULL);
 DWORD ExpandEnvironmentStrings1251(const char* text, char* expanded, DWORD bytes);
 UINT GetSystemDirectory1251(char* path, UINT bytes);
 UINT GetWindowsDirectory1251(char* path, UINT bytes);
+// Without a "\\?\" prefix: "\\?\UNC\server\share\x" is "\\server\share\x".
 DWORD GetModuleFileName1251(HMODULE module, char* path, DWORD bytes);
 DWORD GetCommandLine1251(char* line, DWORD bytes);
 HMODULE LoadLibraryEx1251(const char* path, DWORD flags);

@@ -193,6 +193,9 @@ class TestHold {
   // The environment entry that holds the run at its file fileIndex
   // (0-based, counting the program files and then the work data).
   static std::string At(int fileIndex);
+  // The environment entry that holds the payload's check before it reads
+  // anything, as slow media would: the pages then wait for its verdict.
+  static std::string AtCheck();
   // Waits until the run is held; fails when the process ends first.
   void WaitHeld(const Process& process, DWORD timeoutMs = kRunMs);
   // Waits until the extraction has gone into the pause of the cancel
@@ -220,8 +223,10 @@ const REGSAM kView32 = KEY_WOW64_32KEY;
 const char* ViewName(REGSAM view);
 
 bool RegKeyExists(HKEY root, const char* key, REGSAM view);
-// Creates the key as needed; fails the scenario when it cannot.
-void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view);
+// Creates the key as needed; fails the scenario when it cannot. type:
+// REG_SZ or REG_EXPAND_SZ.
+void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view,
+                  DWORD type = REG_SZ);
 // False when the key or the value is missing or not REG_SZ.
 bool RegReadText(HKEY root, const char* key, const char* name, std::string* value, REGSAM view);
 // FileExists, FolderExists, RemoveTree and DeleteKeyTree: tests/support/machine.h.

@@ -40,6 +40,8 @@ TestHold::~TestHold() {
 
 std::string TestHold::At(int fileIndex) { return Format("VANTOREL_TEST_HOLD_AT=%d", fileIndex); }
 
+std::string TestHold::AtCheck() { return "VANTOREL_TEST_HOLD_AT=check"; }
+
 void TestHold::WaitHeld(const Process& process, DWORD timeoutMs) {
   Step("wait until the run is held");
   WaitForRun(held_, process, "held", timeoutMs);

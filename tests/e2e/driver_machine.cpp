@@ -34,13 +34,14 @@ bool RegKeyExists(HKEY root, const char* key, REGSAM view) {
   return true;
 }
 
-void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view) {
+void RegWriteText(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view,
+                  DWORD type) {
   HKEY created;
   LONG status = RegCreateKeyExW(root, TextToWide(key).c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &created, NULL);
   if (status != ERROR_SUCCESS)
     Fail("cannot create %s\\%s in the %s (%s)", RootName(root), key, ViewName(view), ErrorText(status).c_str());
   std::wstring data = TextToWide(value);
-  status = RegSetValueExW(created, TextToWide(name).c_str(), 0, REG_SZ, (const BYTE*)data.c_str(),
+  status = RegSetValueExW(created, TextToWide(name).c_str(), 0, type, (const BYTE*)data.c_str(),
                           (DWORD)((data.size() + 1) * sizeof(WCHAR)));
   RegCloseKey(created);
   if (status != ERROR_SUCCESS)

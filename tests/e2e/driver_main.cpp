@@ -73,7 +73,7 @@ std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
                                               InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios(),
-                                              ReparseScenarios(),
+                                              ReparseScenarios(), MappedScenarios(),
                                               KeepScenarios(), CodePageScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;

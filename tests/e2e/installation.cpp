@@ -476,12 +476,21 @@ void ExpectWorkpath(const std::string& installDir, const std::string& expected) 
          text.size() > 300 ? "..." : "", (unsigned)text.size(), expected.c_str());
 }
 
-size_t InstallFolderLimit() {
+size_t RepairFolderLimit() {
   // The program files, and the two names the installer itself joins to the
-  // folder; the registry's open command takes 20 more than the folder.
-  size_t tail = std::max({LongestTail(PayloadAppFolder()), strlen("\\Vantorel.exe"), strlen("\\workpath")});
-  return std::min<size_t>(239, 259 - tail);
+  // folder.
+  return 259 - std::max({LongestTail(PayloadAppFolder()), strlen("\\Vantorel.exe"), strlen("\\workpath")});
 }
+
+std::string TooLongText(const char* field, const std::string& folder, size_t limit) {
+  // "не более 221 символа", "не более 225 символов"
+  const char* noun = limit % 10 == 1 && limit % 100 != 11 ? "символа" : "символов";
+  return Format("%s:\nСлишком длинный путь к папке:\n%s\nДопустимо не более %u %s", field, folder.c_str(),
+                (unsigned)limit, noun);
+}
+
+// The registry's open command takes 20 more than the folder.
+size_t InstallFolderLimit() { return std::min<size_t>(239, RepairFolderLimit()); }
 
 size_t WorkFolderLimit() { return 259 - LongestTail(PayloadWorkFolder()); }
 

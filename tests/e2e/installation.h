@@ -123,6 +123,13 @@ void ExpectWorkpath(const std::string& installDir, const std::string& expected);
 // The longest folders the installer accepts for the staged payload.
 size_t InstallFolderLimit();
 size_t WorkFolderLimit();
+// The folder page's refusal of a folder too long for the payload, under
+// the name of its field ("Папка установки", "Рабочая папка"), the noun in
+// the form Russian takes after the count.
+std::string TooLongText(const char* field, const std::string& folder, size_t limit);
+// The longest registered install folder that Repair takes: the payload's
+// paths must fit, the registry's texts are not written again.
+size_t RepairFolderLimit();
 
 struct ExpectedEntry {
   std::string installDir;

@@ -13,5 +13,6 @@ std::vector<Scenario> RepairScenarios();        // "folders": Repair through IDD
 std::vector<Scenario> ReparseScenarios();       // "reparse": links planted below the work and run folders
 std::vector<Scenario> RemoveScenarios();        // "remove": Uninstall.exe, and Vantorel.exe started by Run and .qvp
 std::vector<Scenario> GuardScenarios();       // "guards": stopped and failed runs, typed folders, one instance
+std::vector<Scenario> MappedScenarios();       // "mapped": a network share and a drive root (with_mapped_folders.sh)
 std::vector<Scenario> KeepScenarios();         // "keep": a failed run keeps what was there; a damaged installer writes nothing
 std::vector<Scenario> CodePageScenarios();      // "codepage": Russian texts and Cyrillic names under any ANSI code page

@@ -144,6 +144,66 @@ void CloseFailedRun(Process& setup, HWND page, const char* text) {
 
 // ---------------------------------------------------------------- scenarios
 
+// While the payload's check runs (held before it reads, as on slow media,
+// in the large variant), the page whose "Далее >" needs its verdict waits
+// with its messages handled: it answers, takes no second press, and goes on
+// once the verdict is in. Run as well as Install.
+void PagesAnswerWhileTheCheckRuns() {
+  static const struct {
+    const char* what;
+    bool run;
+  } kCases[] = {
+      {"the folder page's \"Далее >\" for Install", false},
+      {"the mode page's \"Далее >\" for Run", true},
+  };
+  for (const auto& c : kCases) {
+    RequireNoInstallation();
+    SetCase(c.what);
+    std::string root = ScratchFolder("vantorel-e2e-check");
+    std::string installDir = root + "\\Install", workDir = root + "\\Work", temp = root + "\\Temp";
+    std::string report = root + "\\report.txt";
+    MakeFolder(temp);
+    DeferRemoveInstallation(installDir, workDir);
+    TestHold hold;
+    Process setup = StartInstaller({TestHold::AtCheck(), "TEMP=" + temp, "VANTOREL_APP_REPORT=" + report,
+                                    "VANTOREL_APP_EXIT=1"},
+                                   LargeInstaller());
+    hold.WaitHeld(setup);
+    HWND page = WaitPage(setup, kModePage);
+    if (c.run) {
+      Click(page, IDC_MODE_RUN);
+      WaitChecked(page, IDC_MODE_RUN);
+    } else {
+      page = OpenFolderPage(setup, IDC_MODE_INSTALL);
+      SetEditText(page, IDC_FOLDER_INSTALL_EDIT, installDir);
+      SetEditText(page, IDC_FOLDER_WORK_EDIT, workDir);
+    }
+    Step("press \"Далее >\" while the check is held");
+    Click(page, c.run ? IDC_MODE_NEXT : IDC_FOLDER_NEXT);
+    DWORD start = GetTickCount();
+    while (IsWindowEnabled(page)) {
+      if (GetTickCount() - start > kWaitMs) Fail("the page still takes input while it waits for the check");
+      Sleep(20);
+    }
+    Step("the waiting page answers");
+    // A sent message is answered only where the page's thread takes messages.
+    Settle(page);
+    if (FindPage(setup, kProgressPage)) Fail("the page went on before the check's verdict");
+    hold.Release();
+    HWND progressPage = WaitPage(setup, kProgressPage, kRunMs);
+    if (c.run) {
+      if (!WaitForFile(report, kRunMs)) Fail("Vantorel.exe was not started after the run");
+      ExpectExit0(setup, "the run");
+    } else {
+      WaitDone(setup, progressPage);
+      Finish(setup, progressPage, false);
+      if (!FileExists(installDir + "\\Vantorel.exe")) Fail("the Install wrote no Vantorel.exe");
+      // The next case starts from a machine without an installation.
+      RemoveRegistrationAndShortcuts();
+    }
+  }
+}
+
 // A run stopped in the middle, by each way a user or the system can stop
 // it, leaves nothing of the installation: no file, no entry, no shortcut.
 void StoppedInstallLeavesNothing() {
@@ -345,7 +405,11 @@ std::string WindowsFolder() {
 // only the file that two cases need). ROOT stands for the scratch folder.
 void TypedFoldersRefused() {
   const std::string kNotAbsolute =
-      "Укажите полный путь к папке, начиная с буквы диска (например, C:\\Vantorel):\n";
+      "Укажите полный путь к папке, начиная с буквы диска или с имени сервера "
+      "(например, C:\\Vantorel или \\\\server\\share\\Vantorel):\n";
+  const std::string kRoot =
+      "Нельзя устанавливать в корень диска или общей сетевой папки, где файлы программы смешались бы с "
+      "чужими; укажите папку внутри (например, C:\\Vantorel):\n";
   const std::string kBadName = "Недопустимое имя в пути к папке: ";
   const std::string kThroughFile = "Папку нельзя создать: на её месте или на пути к ней находится файл\n";
   const std::string kCodePage =
@@ -368,7 +432,14 @@ void TypedFoldersRefused() {
       {L"relonly", L"", kNotAbsolute + "relonly"},
       {L"", L"relw", kNotAbsolute + "relw"},
       {L"\\Vantorel", L"", kNotAbsolute + "\\Vantorel"},
-      {L"\\\\server\\share\\Vantorel", L"", kNotAbsolute + "\\\\server\\share\\Vantorel"},
+      {L"\\\\server", L"", kNotAbsolute + "\\\\server"},
+      {L"\\\\.\\C:\\Vantorel", L"", kNotAbsolute + "\\\\.\\C:\\Vantorel"},
+      {L"C:\\", L"", kRoot + "C:\\"},
+      {L"", Wide(windowsDrive + "\\x\\.."), kRoot + windowsDrive + "\\"},
+      {L"//server/share/", L"", kRoot + "\\\\server\\share"},
+      {L"\\\\server\\share\\Vantorel\\..", L"", kRoot + "\\\\server\\share"},
+      {L"\\\\server\\NUL\\Vantorel", L"", kBadName + "\"NUL\" это имя устройства Windows"},
+      {L"", L"\\\\server\\share\\Data ", kBadName + "\"Data \" оканчивается пробелом, который Windows отбросит"},
       {wroot + L"\\Vantorel.", L"", kBadName + "\"Vantorel.\" оканчивается точкой, которую Windows отбросит"},
       {wroot + L"\\Vantorel. ", L"", kBadName + "\"Vantorel. \" оканчивается пробелом, который Windows отбросит"},
       {wroot + L"\\Dir \\Vantorel", L"", kBadName + "\"Dir \" оканчивается пробелом, который Windows отбросит"},
@@ -390,7 +461,8 @@ void TypedFoldersRefused() {
     SetEditWideText(folderPage, IDC_FOLDER_WORK_EDIT, c.work.empty() ? wroot + L"\\Work" : c.work);
     Step("press \"Далее >\"");
     Click(folderPage, IDC_FOLDER_NEXT);
-    ExpectRefused(setup, folderPage, c.message);
+    // The refusal names the field it refuses.
+    ExpectRefused(setup, folderPage, (c.install.empty() ? "Рабочая папка:\n" : "Папка установки:\n") + c.message);
     Step("check that nothing was made");
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((root + "\\*").c_str(), &found);
@@ -490,14 +562,19 @@ void FullDriveRefused() {
   unsigned long freeKb = (unsigned long)(available.QuadPart / 1024);
   ULONGLONG appBytes = StagedBytes(PayloadAppFolder()), workBytes = StagedBytes(PayloadWorkFolder());
   std::string root = ScratchFolder("vantorel-e2e-full");
+  // The same tmpfs is the share \\vantorel-full\disk (extract_tmpfs.sh):
+  // its free space is asked of the share.
+  const std::string share = "\\\\vantorel-full\\disk";
   const struct {
     const char* what;
     std::string install, work;
     ULONGLONG needed;
+    std::string volume;
   } kCases[] = {
-      {"the work folder on the full drive", root + "\\Install", "T:\\Work", workBytes},
-      {"the install folder on the full drive", "T:\\Install", root + "\\Work", appBytes},
-      {"both on the full drive, counted together", "T:\\Install", "T:\\Work", appBytes + workBytes},
+      {"the work folder on the full drive", root + "\\Install", "T:\\Work", workBytes, "T:\\"},
+      {"the install folder on the full drive", "T:\\Install", root + "\\Work", appBytes, "T:\\"},
+      {"both on the full drive, counted together", "T:\\Install", "T:\\Work", appBytes + workBytes, "T:\\"},
+      {"the install folder on the full share", share + "\\Install", root + "\\Work", appBytes, share + "\\"},
   };
   Process setup = StartInstaller();
   HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
@@ -507,7 +584,7 @@ void FullDriveRefused() {
     SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, c.work);
     Click(folderPage, IDC_FOLDER_NEXT);
     ExpectRefused(setup, folderPage,
-                  Format("Недостаточно места на диске T:\\\nНужно: %lu КБ, свободно: %lu КБ",
+                  Format("Недостаточно места на диске %s\nНужно: %lu КБ, свободно: %lu КБ", c.volume.c_str(),
                          (unsigned long)((c.needed + 1023) / 1024), freeKb));
     for (const std::string& folder : {c.install, c.work})
       if (FolderExists(folder)) Fail("the refused folder %s was made", folder.c_str());
@@ -738,6 +815,7 @@ std::vector<Scenario> GuardScenarios() {
       {"guards.failed_install_leaves_machine_as_it_was", FailedInstallLeavesMachineAsItWas},
       {"guards.failed_shortcut_takes_the_registration_away", FailedShortcutTakesRegistrationAway},
       {"guards.closed_repair_leaves_what_it_had_not_reached", ClosedRepairLeavesTheRest},
+      {"guards.pages_answer_while_the_check_runs", PagesAnswerWhileTheCheckRuns},
       {"guards.typed_folders_refused_before_anything_is_made", TypedFoldersRefused},
       {"guards.typed_folders_installed_in_canonical_form", TypedFoldersMadeCanonical},
       {"full_drive.refused_with_the_figures", FullDriveRefused},

@@ -202,7 +202,8 @@ void RefusesFolderThatCannotBeMade() {
   for (const auto& c : kCases) {
     SetCase(c.what);
     std::string expected =
-        c.throughFile ? "Папку нельзя создать: на её месте или на пути к ней находится файл\n" + c.refused
+        c.throughFile ? "Папка установки:\nПапку нельзя создать: на её месте или на пути к ней находится файл\n" +
+                            c.refused
                       : NotCreatableText(c.refused);
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
@@ -243,10 +244,6 @@ std::string FolderOfLength(const std::string& folder, size_t n) {
   return path;
 }
 
-std::string TooLongText(const std::string& folder, size_t limit) {
-  return Format("Слишком длинный путь к папке:\n%s\nДопустимо не более %u символов", folder.c_str(), (unsigned)limit);
-}
-
 // A folder too long for the payload's deepest file is refused before
 // anything is made; one of exactly the limit is installed.
 void RefusesTooLongFolder() {
@@ -259,11 +256,12 @@ void RefusesTooLongFolder() {
     const char* what;
     std::string installText, workText, refused;
     size_t limit;
+    const char* field;
   } kCases[] = {
       {"the install folder one character too long", FolderOfLength(base, installLimit + 1), shortFolder,
-       FolderOfLength(base, installLimit + 1), installLimit},
+       FolderOfLength(base, installLimit + 1), installLimit, "Папка установки"},
       {"the work folder one character too long", shortFolder, FolderOfLength(base, workLimit + 1),
-       FolderOfLength(base, workLimit + 1), workLimit},
+       FolderOfLength(base, workLimit + 1), workLimit, "Рабочая папка"},
   };
   for (const auto& c : kCases) {
     SetCase(c.what);
@@ -273,7 +271,7 @@ void RefusesTooLongFolder() {
     SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installText);
     SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, c.workText);
     Click(folderPage, IDC_FOLDER_NEXT);
-    ExpectRefused(setup, folderPage, TooLongText(c.refused, c.limit));
+    ExpectRefused(setup, folderPage, TooLongText(c.field, c.refused, c.limit));
     Step("%s: nothing made", c.what);
     ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.installText.c_str());
     ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, c.workText.c_str());

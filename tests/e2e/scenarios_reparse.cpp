@@ -51,7 +51,7 @@ void RunIsRefused(const char* temp, const std::string& link) {
   Click(page, IDC_MODE_NEXT);
   Step("wait for the refusal");
   HWND box = WaitMessageBox(setup, kError, kRunMs);
-  ExpectRefusal(box, std::string(kRefusedText) + ":\n" + link);
+  ExpectRefusal(box, std::string(kRefusedText) + "\n" + link);
   ExpectSystemFolderEmpty("after the refusal");
   PressMessageBoxButton(box, IDOK);
   HWND progress = WaitPage(setup, kProgressPage);

@@ -42,7 +42,20 @@ std::string ParentOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool SamePath(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+namespace {
+
+// Wine names a program started from a share "\\?\UNC\server\share\...".
+std::string WithoutLongPrefix(const std::string& path) {
+  if (_strnicmp(path.c_str(), "\\\\?\\UNC\\", 8) == 0) return "\\\\" + path.substr(8);
+  if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+}  // namespace
+
+bool SamePath(const std::string& a, const std::string& b) {
+  return _stricmp(WithoutLongPrefix(a).c_str(), WithoutLongPrefix(b).c_str()) == 0;
+}
 
 const std::vector<ListedFile>& InstalledFiles() {
   static std::vector<ListedFile> files;

@@ -29,7 +29,8 @@ extern const char kWorkerCopyPrefix[];
 // Empty when the variable is not set.
 std::string OptionalEnvironment(const char* name);
 std::string ParentOf(const std::string& path);
-// Equal as Windows compares paths of ASCII letters.
+// Equal as Windows compares paths of ASCII letters, a "\\?\" or
+// "\\?\UNC\" prefix aside.
 bool SamePath(const std::string& a, const std::string& b);
 
 struct ListedFile {

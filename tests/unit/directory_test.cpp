@@ -16,6 +16,7 @@
 #include "scratch_folder.h"
 #include "shell/platform_text.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/mapped_folders.h"
 #include "tests/support/wide_text.h"
 
 namespace {
@@ -256,6 +257,60 @@ TEST_F(EnsureDirectory, EmptyPathFailsWithTheReasonAlone) {
       ExpectOneBox(told, kNotFoundReason);
     }
   }
+}
+
+// The share and drive of with_mapped_folders.sh, which the root cases need.
+bool MappedFoldersHere() { return FolderExists(kMappedShareFolder) && FolderExists(kMappedDriveFolder); }
+
+// A volume's root is there or it is not; it is never made. A registered
+// drive's root comes as "C:" (its separator cut), a share's as
+// "\\server\share".
+TEST_F(EnsureDirectory, AVolumesRootIsNeverMadeAndCountsWhenThere) {
+  if (!MappedFoldersHere()) GTEST_SKIP() << "no mapped share and drive here (with_mapped_folders.sh)";
+  const struct {
+    const char* input;
+    const char* normalised;
+    bool there;
+  } kCases[] = {
+      {"C:", "C:", true},
+      {"C:\\", "C:", true},
+      {"r:/", "r:", true},
+      {"\\\\vantorel-nas\\setup", "\\\\vantorel-nas\\setup", true},
+      {"//vantorel-nas/setup/", "\\\\vantorel-nas\\setup", true},
+      {"{drive}:", "{drive}:", false},
+  };
+  for (bool shared : kSharedModes) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(testing::Message() << c.input << (shared ? ", shared" : ", plain"));
+      Outcome outcome = Ensure(At(c.input), true, shared);
+      EXPECT_EQ(c.there, outcome.result);
+      EXPECT_EQ(At(c.normalised), outcome.path);
+      EXPECT_FALSE(outcome.made);
+      EXPECT_EQ(c.there ? 0u : 1u, outcome.boxes.size()) << "message boxes shown";
+    }
+  }
+}
+
+TEST_F(EnsureDirectory, FolderIsThereAsksARootWithItsSeparator) {
+  if (!MappedFoldersHere()) GTEST_SKIP() << "no mapped share and drive here (with_mapped_folders.sh)";
+  MakeFolder(root_);
+  MakeFile(At("{root}\\file.txt"));
+  const struct {
+    const char* folder;
+    bool there;
+  } kCases[] = {
+      {"C:", true},
+      {"C:\\", true},
+      {"R:", true},
+      {"{root}", true},
+      {"{root}\\missing", false},
+      {"{root}\\file.txt", false},
+      {"\\\\vantorel-nas\\setup", true},
+      {"\\\\vantorel-nas\\setup\\", true},
+      {"\\\\vantorel-nas\\nosuch", false},
+      {"{drive}:", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.there, FolderIsThere(At(c.folder).c_str())) << c.folder;
 }
 
 struct FailureCase {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drive T: for the disk-full tests of the extraction: a 1 MB tmpfs linked
-# into a Wine prefix as a drive letter.
+# into a Wine prefix as a drive letter, and as the network share
+# \\vantorel-full\disk (dosdevices/unc/vantorel-full/disk).
 #   extract_tmpfs.sh mount   MOUNT_DIR PREFIX
 #   extract_tmpfs.sh unmount MOUNT_DIR PREFIX
 # Mounting needs root. Without it there is no drive, and the tests that need
@@ -12,9 +13,11 @@ if [ $# -ne 3 ]; then
 fi
 action=$1 dir=$2 prefix=$3
 link=$prefix/dosdevices/t:
+share=$prefix/dosdevices/unc/vantorel-full/disk
 
 unmount() {
-  rm -f "$link"
+  rm -f "$link" "$share"
+  rmdir "$(dirname "$share")" 2>/dev/null
   if mountpoint -q "$dir" 2>/dev/null; then
     umount "$dir" || { echo "extract_tmpfs: cannot unmount $dir" >&2; return 1; }
   fi
@@ -36,7 +39,9 @@ case $action in
     mkdir -p "$dir"
     mount -t tmpfs -o size=1M tmpfs "$dir" || { echo "extract_tmpfs: cannot mount a tmpfs at $dir" >&2; exit 1; }
     ln -sfn "$dir" "$link"
-    echo "extract_tmpfs: T: is a 1 MB tmpfs at $dir"
+    mkdir -p "$(dirname "$share")"
+    ln -sfn "$dir" "$share"
+    echo "extract_tmpfs: T: and \\\\vantorel-full\\disk are a 1 MB tmpfs at $dir"
     ;;
   unmount)
     unmount
