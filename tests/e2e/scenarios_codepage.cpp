@@ -123,7 +123,8 @@ void PagesAndRefusalReadInRussian() {
   SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, typed);
   SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, root + "\\Данные");
   Click(folderPage, IDC_FOLDER_NEXT);
-  ExpectRefused(setup, folderPage, "Папку нельзя создать: на её месте или на пути к ней находится файл\n" + blocker);
+  ExpectRefused(setup, folderPage,
+                "Папка установки:\nПапку нельзя создать: на её месте или на пути к ней находится файл\n" + blocker);
   ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, typed.c_str());
   if (FolderExists(root + "\\Данные")) Fail("the work folder was made after the refusal");
   Click(folderPage, IDC_FOLDER_CANCEL);
