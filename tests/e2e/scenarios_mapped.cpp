@@ -125,6 +125,36 @@ void NetworkFolderInstalledRepairedRemoved() {
   }
 }
 
+// A Repair refused with this text, and the installer ended with
+// "Отмена": on the mode page when shownInstall is empty (the folder page
+// never opens), else on the folder page, which shows that install folder.
+void ExpectRepairRefused(const std::vector<std::string>& environment, const std::string& shownInstall,
+                         const std::string& refusal) {
+  Process setup = StartInstaller(environment);
+  if (!shownInstall.empty()) {
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
+    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, shownInstall.c_str());
+    Click(folderPage, IDC_FOLDER_NEXT);
+    ExpectRefused(setup, folderPage, refusal);
+    Click(folderPage, IDC_FOLDER_CANCEL);
+  } else {
+    HWND page = WaitPage(setup, kModePage);
+    Step("mark \"Восстановить\", press \"Далее >\"");
+    Click(page, IDC_MODE_REPAIR);
+    WaitChecked(page, IDC_MODE_REPAIR);
+    Click(page, IDC_MODE_NEXT);
+    HWND box = WaitMessageBox(setup, "Ошибка");
+    if (MessageBoxText(box) != refusal)
+      Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), refusal.c_str());
+    PressMessageBoxButton(box, IDOK);
+    WaitHidden(box, "the refusal");
+    Settle(page);
+    if (FindPage(setup, kFolderPage)) Fail("the folder page opened after the refusal");
+    Click(page, IDC_MODE_CANCEL);
+  }
+  if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+}
+
 // Empties the folder behind R:, whose root a case installs into.
 void ClearMappedDrive() {
   if (!RemoveTree(kMappedDriveFolder)) Fail("cannot empty %s", kMappedDriveFolder);
@@ -168,8 +198,10 @@ void RegisteredFoldersRepaired() {
       {"as long as the payload allows", REG_SZ, longest, longest, ".", longest, longest, ""},
       {"one longer than the payload allows", REG_SZ, tooLong, tooLong, ".", tooLong, tooLong,
        TooLongText("Папка установки", tooLong, RepairFolderLimit()) + "\n" + kRemoveThenInstall},
-      {"a folder that is gone", REG_SZ, root + "\\Gone", "", ".", root + "\\Gone", "",
-       "Папка установки не найдена:\n" + root + "\\Gone\n" + kRemoveThenInstall},
+      // Refused on the mode page, before the folder page opens.
+      {"a folder that is gone", REG_SZ, root + "\\Gone", "", ".", "", "",
+       "Папка установки не найдена:\n" + root +
+           "\\Gone\nВосстановить программу нельзя: выберите «Удалить», затем «Установить»."},
   };
   for (const auto& c : kCases) {
     RequireNoInstallation();
@@ -186,13 +218,7 @@ void RegisteredFoldersRepaired() {
     RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", c.location, kView64, c.type);
     std::vector<std::string> environment = {"VANTOREL_E2E_ROOT=" + root};
     if (!c.refusal.empty()) {
-      Process setup = StartInstaller(environment);
-      HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
-      ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.shownInstall.c_str());
-      Click(folderPage, IDC_FOLDER_NEXT);
-      ExpectRefused(setup, folderPage, c.refusal);
-      Click(folderPage, IDC_FOLDER_CANCEL);
-      if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+      ExpectRepairRefused(environment, c.shownInstall, c.refusal);
       Step("check that nothing was made");
       for (const std::string& file : PayloadFiles(PayloadAppFolder()))
         if (FileExists(c.location + "\\" + file)) Fail("the refused Repair wrote %s", file.c_str());
