@@ -30,16 +30,19 @@ bool Fail(const char* text) {
   return false;
 }
 
-// Before anything is written: no file of the work data, and in Run no file
-// at all (the run folder lies below the user's TEMP), may be reached through
-// a link that another program planted. Files an earlier run left are not
-// touched here.
+// Before anything is written: no file of the work data, and in Run and
+// Repair no file at all, may be reached through a link that another program
+// planted. The run folder lies below the user's TEMP; a Repair's folders
+// are an installation's that stood for a while, where a user may have put a
+// link in the place of a folder (where the install folder lets users write,
+// or the work folder, which it always does). Files an earlier run left are
+// not touched here.
 bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, const void* workContainer,
                         uint32_t workCount) {
   char link[MAX_PATH];
   char workpath[MAX_PATH];
   bool clear = ContainerFreeOfReparsePoints(workContainer, workCount, g_workDir, link);
-  if (clear && g_mode.runOnly) {
+  if (clear && (g_mode.runOnly || g_mode.repair)) {
     clear = ContainerFreeOfReparsePoints(programContainer, programCount, g_installDir, link) &&
            (!WorkpathFilePath(g_installDir, workpath) || FreeOfReparsePoints(workpath, link));
   }

@@ -31,6 +31,7 @@
 #include "payload/workpath.h"
 #include "tests/support/canary_names.h"
 #include "tests/support/test_outcome.h"
+#include "tests/support/unix_links.h"
 
 namespace {
 
@@ -739,6 +740,60 @@ TEST_F(UninstallerRun, RemovesTheFilesOfEveryEarlierWorkFolder) {
   EXPECT_NE(std::string::npos, reportText_.find(std::string("\r\n") + windows)) << reportText_;
   EXPECT_NE(std::string::npos, reportText_.find(used)) << "a folder kept for the user's file: " << reportText_;
 }
+
+// A folder of the installation that a user replaced by a link (Wine shows
+// a Unix symbolic link to a folder as a reparse point, as Windows shows a
+// junction): nothing behind it is deleted, the final message names it, and
+// the rest of the installation goes. The planter of with_unix_links.sh makes
+// the link in the middle of the test.
+struct LinkedFolder {
+  const char* label;
+  const char* folder;  // below the test's root folder, replaced by the link
+  const char* mine;    // the user's file behind the link, below the link
+};
+
+void PrintTo(const LinkedFolder& l, std::ostream* out) { *out << l.label; }
+
+class UninstallerLink : public UninstallerRun, public ::testing::WithParamInterface<LinkedFolder> {
+ protected:
+  void TearDown() override {
+    std::string problem;
+    if (!link_.empty() && TakeAwayUnixLink(link_, &problem) != kPlanted) ADD_FAILURE() << problem;
+    UninstallerRun::TearDown();
+  }
+  std::string link_;
+};
+
+TEST_P(UninstallerLink, NothingBehindItIsDeleted) {
+  const LinkedFolder& c = GetParam();
+  LayOutInstallation();
+  std::string folder = root_ + c.folder;
+  std::string target = root_ + "\\The user's folder";
+  std::string mine = target + "\\" + c.mine;
+  WriteFileText(mine, "the user's");
+  ASSERT_TRUE(RemoveTree(folder));
+  std::string problem;
+  PlantResult planted = PlantUnixLink(folder, target, &problem);
+  if (planted == kNoPlanter) GTEST_SKIP() << problem;
+  ASSERT_EQ(kPlanted, planted) << problem;
+  link_ = folder;
+
+  EXPECT_EQ(1u, RunQuiet()) << reportText_;
+
+  EXPECT_EQ("the user's", ReadFileText(mine)) << mine;
+  EXPECT_NE(std::string::npos, reportText_.find("\r\n" + folder)) << "the link is named: " << reportText_;
+  EXPECT_FALSE(FileExists(InstallPath("Vantorel.exe"))) << "the rest goes";
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UninstallerLink,
+    ::testing::Values(LinkedFolder{"work_folder", "\\Common Data\\Orvelstane\\Vantorel", "workdir\\serviceinfo"},
+                      LinkedFolder{"makers_folder_above_the_work_folder", "\\Common Data\\Orvelstane",
+                                   "Vantorel\\workdir\\serviceinfo"},
+                      LinkedFolder{"folder_of_the_installation", "\\Program Files\\Orvelstane\\Vantorel\\docs",
+                                   "guide.txt"}),
+    [](const ::testing::TestParamInfo<LinkedFolder>& info) { return std::string(info.param.label); });
 
 // An edited "workpath" (or a log naming another work folder) does not turn
 // Remove on a folder that cannot be the work folder: the files of the same

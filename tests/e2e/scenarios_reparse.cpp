@@ -9,6 +9,7 @@
 #include "tests/e2e/driver.h"
 #include "tests/e2e/installation.h"
 #include "tests/e2e/scenarios.h"
+#include "tests/e2e/uninstallation.h"
 #include "tests/support/machine.h"
 #include "tests/support/unix_links.h"
 
@@ -111,6 +112,79 @@ void InstallThroughALinkedMakersFolderIsRefused() {
   ExpectSystemFolderEmpty("after OK");
 }
 
+// A folder of an installation that a user replaced by a link since it was
+// installed (the work folder, which Users may change, or one of the program
+// files' folders): Repair writes nothing behind it and names it; Remove
+// deletes nothing behind it and names it. The link is planted in the middle
+// of the scenario by the wrapper's planter.
+void RepairAndRemoveLeaveWhatLiesBehindALink() {
+  static const struct {
+    const char* what;
+    bool workFolder;       // else the install folder's docs
+    const char* usersFile;  // behind the link, named like a file of the payload
+  } kCases[] = {
+      {"the work folder replaced by a link", true, "workdir\\serviceinfo"},
+      {"a folder of the program files replaced by a link", false, "guide.txt"},
+  };
+  for (const auto& c : kCases) {
+    RequireNoInstallation();
+    SetCase(c.what);
+    std::string root = ScratchFolder("vantorel-e2e-linked");
+    std::string installDir = root + "\\Install", workDir = root + "\\Work";
+    DeferRemoveInstallation(installDir, workDir);
+    InstallThroughPages({installDir, workDir, false, false, false}, {});
+    std::string folder = c.workFolder ? workDir : installDir + "\\docs";
+    std::string users = root + "\\The user's folder";
+    std::string mine = users + "\\" + c.usersFile;
+    MakeFolder(ParentOf(mine));
+    WriteWholeFile(mine, "the user's");
+    Step("%s: put a link in the place of %s", c.what, folder.c_str());
+    if (!RemoveTree(folder)) Fail("cannot delete %s", folder.c_str());
+    std::string problem;
+    PlantResult planted = PlantUnixLink(folder, users, &problem);
+    if (planted == kNoPlanter) Skip("%s", problem.c_str());
+    if (planted != kPlanted) Fail("%s", problem.c_str());
+    Defer([folder] {
+      std::string problem;
+      if (TakeAwayUnixLink(folder, &problem) != kPlanted) Fail("%s", problem.c_str());
+    });
+
+    Process setup = StartInstaller();
+    HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
+    if (c.workFolder) {
+      // The work folder is made (or found) by the folder page, which
+      // refuses a link on its way before anything is written.
+      Step("%s: press \"Далее >\" and wait for the refusal", c.what);
+      Click(folderPage, IDC_FOLDER_NEXT);
+      HWND box = WaitMessageBox(setup, kError);
+      ExpectRefusal(box, folder + "\n" + kRefusedText);
+      PressMessageBoxButton(box, IDOK);
+      WaitHidden(box, "the refusal");
+      if (FindPage(setup, kProgressPage)) Fail("the progress page opened after the refusal");
+      Click(folderPage, IDC_FOLDER_CANCEL);
+    } else {
+      HWND progress = GoOnToProgress(setup, folderPage);
+      Step("%s: wait for the Repair's refusal", c.what);
+      HWND box = WaitMessageBox(setup, kError, kRunMs);
+      ExpectRefusal(box, std::string(kRefusedText) + ":\n" + folder);
+      PressMessageBoxButton(box, IDOK);
+      for (DWORD start = GetTickCount(); Text(progress, IDC_PROGRESS_BUTTON) != "Закрыть"; Sleep(20))
+        if (GetTickCount() - start > kWaitMs)
+          Fail("the page's button reads \"%s\"", Text(progress, IDC_PROGRESS_BUTTON).c_str());
+      Click(progress, IDC_PROGRESS_BUTTON);
+    }
+    if (setup.WaitExit(kWaitMs) != 0) Fail("the installer did not end with exit code 0");
+    if (ReadWholeFile(mine) != "the user's") Fail("the Repair wrote %s", mine.c_str());
+    if (NamesInFolder(users).size() != 1) Fail("the Repair wrote into %s", users.c_str());
+
+    Uninstallation run;
+    std::string text = AnswerYes(ChooseRemove(installDir, &run), &run, 1);
+    if (text.find("\n" + folder) == std::string::npos) Fail("the final message does not name the link: \"%s\"", text.c_str());
+    if (ReadWholeFile(mine) != "the user's") Fail("Remove deleted %s", mine.c_str());
+    if (FileExists(installDir + "\\Vantorel.exe")) Fail("Remove left Vantorel.exe");
+  }
+}
+
 }  // namespace
 
 std::vector<Scenario> ReparseScenarios() {
@@ -118,5 +192,6 @@ std::vector<Scenario> ReparseScenarios() {
       {"reparse.run_through_a_linked_makers_folder_refused", RunThroughALinkedMakersFolderIsRefused},
       {"reparse.run_through_a_planted_payload_folder_refused", RunThroughAPlantedPayloadFolderIsRefusedAndEarlierFilesStay},
       {"reparse.install_through_a_linked_makers_folder_refused", InstallThroughALinkedMakersFolderIsRefused},
+      {"reparse.repair_and_remove_leave_what_lies_behind_a_link", RepairAndRemoveLeaveWhatLiesBehindALink},
   };
 }

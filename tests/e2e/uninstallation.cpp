@@ -203,7 +203,7 @@ HWND ChooseRemove(const std::string& installDir, Uninstallation* run) {
   return question;
 }
 
-std::string AnswerYes(HWND question, Uninstallation* run) {
+std::string AnswerYes(HWND question, Uninstallation* run, DWORD exitCode) {
   Step("answer Yes");
   // The worker copy and its folder stay until a restart; the scenario takes
   // them away once the worker has ended (the handle's cleanup, deferred later,
@@ -228,12 +228,12 @@ std::string AnswerYes(HWND question, Uninstallation* run) {
   std::string text = MessageBoxText(done);
   if (!FileExists(run->reportPath)) Fail("the uninstaller shows \"%s\" but wrote no report", text.c_str());
   std::string report = ReadWholeFile(run->reportPath);
-  if (report != "exit=0\r\n" + text + "\r\n")
+  if (report != Format("exit=%lu\r\n", exitCode) + text + "\r\n")
     Fail("the uninstaller's report reads \"%s\" beside the final message \"%s\"", report.c_str(), text.c_str());
   if (MessageBoxButtons(done) != std::vector<int>{IDOK}) Fail("the final message has not OK alone");
   Step("press OK on the final message");
   PressMessageBoxButton(done, IDOK);
   code = worker.WaitExit(kWaitMs);
-  if (code != 0) Fail("the uninstaller's worker ended with exit code %lu, expected 0", code);
+  if (code != exitCode) Fail("the uninstaller's worker ended with exit code %lu, expected %lu", code, exitCode);
   return text;
 }

@@ -86,5 +86,6 @@ struct Uninstallation {
 // the uninstaller it started, which must be installDir's Uninstall.exe. The
 // installer must have ended by then: it does not wait for the uninstaller.
 HWND ChooseRemove(const std::string& installDir, Uninstallation* run);
-// Answers Yes and the final message; returns the final text.
-std::string AnswerYes(HWND question, Uninstallation* run);
+// Answers Yes and the final message; returns the final text. The worker
+// ends with exitCode (1: something stayed, the final text says what).
+std::string AnswerYes(HWND question, Uninstallation* run, DWORD exitCode = 0);

@@ -15,6 +15,11 @@
 #   temp2\Orvelstane\Vantorel_Temp\workdir -> system   a payload folder planted in the run folder
 #   work\Orvelstane\Vantorel\workdir -> system         the same in an existing work folder
 #   real\, templink -> real                   a TEMP that is itself a link
+# While the test runs, a planter beside it makes and takes away links on
+# request, so that a test can put a link in the place of a folder it has
+# made (tests/support/unix_links.h, PlantUnixLink): a request file in
+# requests\ names the link and its target as Unix paths in the prefix (no
+# target: take the link away); the planter answers in a .done file.
 set -uo pipefail
 wine_run=$1
 shift
@@ -28,7 +33,42 @@ ln -s "$root/system" "$root/temp/Orvelstane"
 ln -s "$root/system" "$root/temp2/Orvelstane/Vantorel_Temp/workdir"
 ln -s "$root/system" "$root/work/Orvelstane/Vantorel/workdir"
 ln -s "$root/real" "$root/templink"
+
+requests="$root/requests"
+mkdir -p "$requests"
+prefix=$(cd "$WINEPREFIX" && pwd -P)
+# Only inside the prefix, and a link taken away only when it is one: rm
+# never follows a link.
+answer() {
+  local link=$1 target=$2
+  case "$link" in "$WINEPREFIX"/*|"$prefix"/*) ;; *) echo "refused: $link lies outside the prefix"; return ;; esac
+  if [ -z "$target" ]; then
+    if [ -L "$link" ]; then rm -f -- "$link" && echo ok; else echo "no link at $link"; fi
+  elif [ -e "$link" ] || [ -L "$link" ]; then
+    echo "something is at $link"
+  else
+    ln -s -- "$target" "$link" 2>&1 && echo ok
+  fi
+}
+plant() {
+  while :; do
+    for request in "$requests"/*.request; do
+      [ -e "$request" ] || continue
+      { IFS= read -r link; IFS= read -r target; } < "$request"
+      answer "$link" "${target:-}" > "${request%.request}.part"
+      mv -f -- "${request%.request}.part" "${request%.request}.done"
+      rm -f -- "$request"
+    done
+    sleep 0.05
+  done
+}
+plant &
+planter=$!
+export VANTOREL_LINK_REQUESTS='C:\vantorel-links\requests'
+
 "$wine_run" "$@"
 status=$?
+kill "$planter" 2>/dev/null
+wait "$planter" 2>/dev/null
 rm -rf "$root"   # removes the links, never what they point to
 exit $status
