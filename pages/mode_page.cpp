@@ -14,6 +14,7 @@
 #include "payload/folder_room.h"
 #include "payload/target_folder.h"
 #include "resources/resource_ids.h"
+#include "shell/instance_guard.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -54,10 +55,14 @@ bool UninstallerIsMissing() {
 
 void StartUninstaller(HWND page) {
   CopyPath(g_installDir, registeredInstallDir);
-  if (UninstallerIsMissing())
+  if (UninstallerIsMissing()) {
     RemoveWithoutUninstaller(page, g_installDir, kUninstallerCaption);
-  else
+  } else {
+    // The uninstaller takes the guard this installer holds, and this one
+    // ends now.
+    ReleaseInstanceGuard();
     StartProgram(page, g_installDir, "\\Uninstall.exe", kUninstallerCaption);
+  }
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "payload/payload_resources.h"
 #include "shell/dll_loading.h"
+#include "shell/instance_guard.h"
 #include "shell/owner_window.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -24,13 +25,12 @@ const bool kAllowDefaultDllDirectories = true;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RestrictDllSearch(kAllowDefaultDllDirectories);
 
-  // Two installers at once would write into the same folders side by side,
-  // each rolling back only its own files. The mutex is never closed: the
-  // process holds it until it ends. It guards one session; installers of
-  // two users logged on at once are not kept apart.
-  CreateMutexA(NULL, FALSE, "Local\\VantorelSetup");
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    MessageBox1251(NULL, "Установщик Vantorel уже запущен. Дождитесь окончания его работы.", kInstallerTitle, MB_OK);
+  // Two installers at once, or an installer and the uninstaller, would
+  // change the same folders side by side. The process holds the guard until
+  // it ends (or starts the uninstaller). It guards one session; programs of
+  // two users logged on at once are kept apart by the run lock alone.
+  if (!TakeInstanceGuard(0)) {
+    MessageBox1251(NULL, kAnotherProgramRunsText, kInstallerTitle, MB_OK);
     return 0;
   }
 

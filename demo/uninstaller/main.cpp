@@ -32,6 +32,8 @@
 //   3  the uninstaller itself failed (damaged file list, no copy in the
 //      temporary folder); nothing changed
 //   4  the user answered No; nothing changed
+//   5  the installer, or another uninstaller, runs (shell/instance_guard.h);
+//      nothing changed
 // With /quiet the code arrives before the worker deletes the original
 // Uninstall.exe and the folders (it waits for the starter to end first), so
 // a caller waits for the original file to go. When the environment variable
@@ -51,6 +53,7 @@
 #include "integration/installation_record.h"
 #include "integration/removal.h"
 #include "shell/dll_loading.h"
+#include "shell/instance_guard.h"
 #include "shell/platform_text.h"
 
 namespace {
@@ -62,7 +65,11 @@ const size_t kListedAtMost = 15;  // lines of a list in a message box
 
 typedef std::vector<std::string> TextList;
 
-enum ExitCode { kRemoved = 0, kSomethingStayed = 1, kNotFound = 2, kSelfFailed = 3, kDeclined = 4 };
+enum ExitCode { kRemoved = 0, kSomethingStayed = 1, kNotFound = 2, kSelfFailed = 3, kDeclined = 4, kBusy = 5 };
+
+// The installer that started this one ends right after; anything longer is
+// another program at work.
+const DWORD kGuardWaitMs = 5000;
 
 // Written next to the report first and then moved over it, so that a test
 // polling for the report never reads half of it.
@@ -106,6 +113,7 @@ int RunStarter(bool quiet) {
   char longPath[MAX_PATH];
   length = GetLongPathName1251(exePath, longPath, sizeof(longPath));
   if (length > 0 && length < sizeof(longPath)) CopyPathText(exePath, longPath);
+  if (!TakeInstanceGuard(kGuardWaitMs)) return Finish(kBusy, kAnotherProgramRunsText, quiet, MB_ICONWARNING);
   char ownFolder[MAX_PATH];
   ParentFolder(exePath, ownFolder);
   RecordedInstallation installation;
@@ -133,13 +141,20 @@ int RunStarter(bool quiet) {
                   "и запустить оттуда. Ничего не удалено.",
                   quiet, MB_ICONERROR);
   }
-  // The worker shows the final message and writes the report.
+  // The worker takes the guard over, shows the final message and writes the
+  // report.
+  ReleaseInstanceGuard();
   return quiet ? static_cast<int>(ReceiveWorkerResult(resultPipe, kSelfFailed)) : 0;
 }
 
 // The worker: the copy in the temporary folder.
 int RunWorker(WorkerArguments* arguments) {
   bool quiet = arguments->quiet;
+  if (!TakeInstanceGuard(kGuardWaitMs)) {
+    SendWorkerResult(&arguments->resultPipe, kBusy);
+    ScheduleOwnDeletion();
+    return Finish(kBusy, kAnotherProgramRunsText, quiet, MB_ICONWARNING);
+  }
   char ownFolder[MAX_PATH];
   ParentFolder(arguments->originalExe, ownFolder);
   RecordedInstallation installation;

@@ -32,6 +32,11 @@ const char kErrorCaption[] = "Ошибка";
 const char kQuestionCaption[] = "Установка Vantorel";
 const char kInstallerTitle[] = "Установка приложения Vantorel";
 const char kRemoveCaption[] = "Не удалось запустить Uninstall.exe";
+const char kUninstallerCaption[] = "Удаление Vantorel";
+// Either program's, when the other (or a second copy) runs.
+const char kAnotherProgramRunsText[] =
+    "Уже работает установщик или программа удаления Vantorel. Дождитесь окончания её работы и запустите программу "
+    "снова.";
 const char kCannotKeepText[] =
     "Невозможно заменить файл установки, возможно он используется другой программой или нет прав:";
 const char kFileFailedText[] = "Невозможно создать файл(ы) установки, возможно нет прав";
@@ -636,8 +641,7 @@ void SecondInstanceEnds() {
   Step("wait for the second installer's message");
   HWND box = WaitMessageBox(second, kInstallerTitle);
   std::string text = MessageBoxText(box);
-  if (text != "Установщик Vantorel уже запущен. Дождитесь окончания его работы.")
-    Fail("the message reads \"%s\"", text.c_str());
+  if (text != kAnotherProgramRunsText) Fail("the message reads \"%s\"", text.c_str());
   if (MessageBoxButtons(box) != std::vector<int>{IDOK}) Fail("the message has other buttons than OK");
   PressMessageBoxButton(box, IDOK);
   ExpectExit0(second, "the second installer's message");
@@ -649,6 +653,47 @@ void SecondInstanceEnds() {
   Process third = StartInstaller();
   Click(WaitPage(third, kModePage), IDC_MODE_CANCEL);
   ExpectExit0(third, "\"Отмена\" on the third installer");
+}
+
+// The installer and the installed Uninstall.exe exclude each other: either
+// started while the other shows its pages or its question says so and
+// changes nothing (the uninstaller after a moment's wait, for the installer
+// that starts it ends right after).
+void InstallerAndUninstallerExcludeEachOther() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-one-program");
+  std::string installDir = root + "\\Install", workDir = root + "\\Work";
+  DeferRemoveInstallation(installDir, workDir);
+  InstallThroughPages({installDir, workDir, false, false, false}, {});
+  std::string uninstaller = installDir + "\\Uninstall.exe";
+
+  Process installer = StartInstaller();
+  HWND page = WaitPage(installer, kModePage);
+  Step("start Uninstall.exe while the installer shows its mode page");
+  Process early = StartProgram(uninstaller);
+  HWND box = WaitMessageBox(early, kUninstallerCaption, kRunMs);
+  if (MessageBoxText(box) != kAnotherProgramRunsText) Fail("the uninstaller says \"%s\"", MessageBoxText(box).c_str());
+  PressMessageBoxButton(box, IDOK);
+  DWORD code = early.WaitExit(kWaitMs);
+  if (code != 5) Fail("the uninstaller ended with exit code %lu, expected 5", code);
+  if (!FileExists(installDir + "\\Vantorel.exe")) Fail("the refused uninstaller removed Vantorel.exe");
+  Click(page, IDC_MODE_CANCEL);
+  ExpectExit0(installer, "\"Отмена\"");
+
+  Step("start the installer while Uninstall.exe asks its question");
+  Process uninstall = StartProgram(uninstaller);
+  HWND question = WaitMessageBox(uninstall, kUninstallerCaption, kRunMs);
+  if (MessageBoxText(question) != "Удалить Vantorel и все его компоненты?")
+    Fail("the uninstaller asks \"%s\"", MessageBoxText(question).c_str());
+  Process late = StartInstaller();
+  box = WaitMessageBox(late, kInstallerTitle);
+  if (MessageBoxText(box) != kAnotherProgramRunsText) Fail("the installer says \"%s\"", MessageBoxText(box).c_str());
+  PressMessageBoxButton(box, IDOK);
+  ExpectExit0(late, "its message");
+  PressMessageBoxButton(question, IDNO);
+  code = uninstall.WaitExit(kWaitMs);
+  if (code != 4) Fail("the uninstaller ended with exit code %lu after No, expected 4", code);
+  if (!FileExists(installDir + "\\Vantorel.exe")) Fail("Vantorel.exe is gone");
 }
 
 // Remove with the install folder gone asks whether to take away what is
@@ -821,6 +866,7 @@ std::vector<Scenario> GuardScenarios() {
       {"full_drive.refused_with_the_figures", FullDriveRefused},
       {"full_drive.filled_during_the_run_leaves_machine_as_it_was", FilledDriveLeavesMachineAsItWas},
       {"guards.second_instance_says_so_and_ends", SecondInstanceEnds},
+      {"guards.installer_and_uninstaller_exclude_each_other", InstallerAndUninstallerExcludeEachOther},
       {"guards.remove_with_files_gone_offers_to_clean_up", RemoveWithFilesGone},
       {"guards.remove_without_uninstaller_removes_by_the_record", RemoveWithoutUninstallerRemovesByTheRecord},
       {"guards.install_into_a_folder_of_someone_elses_asks_first", InstallIntoAFolderOfSomeoneElsesAsksFirst},
