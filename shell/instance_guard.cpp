@@ -19,16 +19,20 @@ bool TakeInstanceGuard(DWORD waitMs) {
   if (g_guard) return true;
   HANDLE guard = CreateMutexW(NULL, FALSE, kGuardName);
   if (!guard) return false;
-  // Messages are taken while it waits: a thread that takes none for
-  // seconds counts as hung, to the system and to whoever started it.
+  // The queue is looked at while it waits, a few times a second: a thread
+  // that has not looked for seconds counts as hung, to the system and to
+  // whoever started it, and would be for its first window too.
+  const DWORD kLookMs = 200;
   DWORD start = GetTickCount();
   DWORD waited;
   for (;;) {
-    DWORD spent = GetTickCount() - start;
-    waited = MsgWaitForMultipleObjects(1, &guard, FALSE, spent < waitMs ? waitMs - spent : 0, QS_ALLINPUT);
-    if (waited != WAIT_OBJECT_0 + 1) break;
     MSG message;
     while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    DWORD spent = GetTickCount() - start;
+    DWORD left = spent < waitMs ? waitMs - spent : 0;
+    waited = MsgWaitForMultipleObjects(1, &guard, FALSE, left < kLookMs ? left : kLookMs, QS_ALLINPUT);
+    if ((waited == WAIT_OBJECT_0 + 1 && left > 0) || (waited == WAIT_TIMEOUT && left > kLookMs)) continue;
+    break;
   }
   // Abandoned: its holder ended without letting go, which a process ended
   // by force does.

@@ -166,7 +166,7 @@ void RepairAndRemoveLeaveWhatLiesBehindALink() {
       HWND progress = GoOnToProgress(setup, folderPage);
       Step("%s: wait for the Repair's refusal", c.what);
       HWND box = WaitMessageBox(setup, kError, kRunMs);
-      ExpectRefusal(box, std::string(kRefusedText) + ":\n" + folder);
+      ExpectRefusal(box, std::string(kRefusedText) + "\n" + folder);
       PressMessageBoxButton(box, IDOK);
       for (DWORD start = GetTickCount(); Text(progress, IDC_PROGRESS_BUTTON) != "Закрыть"; Sleep(20))
         if (GetTickCount() - start > kWaitMs)
