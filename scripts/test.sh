@@ -5,6 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win=$root/build/win
+# The includes first: an arrow between rooms that docs/architecture.md does
+# not allow fails here, before anything is built.
+"$root/scripts/check-rooms.sh"
 "$root/scripts/build.sh"
 ctest --test-dir "$root/build/host" --output-on-failure -j "${JOBS:-$(nproc)}"
 
