@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "resources/resource_ids.h"
+#include "tests/support/caller.h"
 #include "tests/support/machine.h"
 
 // ---------------------------------------------------------------- scenarios
@@ -32,6 +33,19 @@ void Step(const char* format, ...);
 // view on a 32-bit system). Printed as SKIP with the reason; the CTest entry
 // then shows as skipped.
 [[noreturn]] void Skip(const char* format, ...);
+// Checks and waits take their caller's place (tests/support/caller.h): one
+// that fails names the line it was called from, the outermost one when a
+// check calls another, so that a failing case of a table names itself.
+class CheckCaller {
+ public:
+  explicit CheckCaller(const Caller& at);
+  ~CheckCaller();
+  CheckCaller(const CheckCaller&) = delete;
+  CheckCaller& operator=(const CheckCaller&) = delete;
+
+ private:
+  bool outermost_;
+};
 // Runs when the scenario ends, passed or failed, latest first.
 void Defer(std::function<void()> cleanup);
 // printf into a std::string.
@@ -103,12 +117,12 @@ const char* PageName(int marker);
 
 // A visible top-level dialog of the process with the page caption and the
 // control `marker`.
-HWND WaitPage(const Process& process, int marker, DWORD timeoutMs = kWaitMs);
+HWND WaitPage(const Process& process, int marker, DWORD timeoutMs = kWaitMs, Caller at = {});
 // The page if it is there and visible now, else NULL.
 HWND FindPage(const Process& process, int marker);
 // A visible top-level dialog of the process with this caption and the
 // message box's text control (id 0xFFFF).
-HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs = kWaitMs);
+HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs = kWaitMs, Caller at = {});
 HWND FindMessageBox(const Process& process, const char* caption);
 // Waits until the window is gone or hidden.
 void WaitHidden(HWND window, const char* what, DWORD timeoutMs = kWaitMs);
@@ -126,14 +140,14 @@ std::vector<int> MessageBoxButtons(HWND box);
 // Presses a button as a click would (BM_CLICK, posted so that a message box
 // that the press opens does not block the driver). Fails when the button is
 // disabled or hidden, since a user could not press it then.
-void Click(HWND dialog, int id);
+void Click(HWND dialog, int id, Caller at = {});
 // Posts WM_COMMAND for id to the dialog, as the dialog manager does.
 void Command(HWND dialog, int id);
 // Posts WM_CLOSE to a window.
 void Close(HWND window);
 // Presses a message box button (IDOK, IDYES, IDNO ...); fails when the box
 // has no such visible button.
-void PressMessageBoxButton(HWND box, int id);
+void PressMessageBoxButton(HWND box, int id, Caller at = {});
 
 // Posts WM_KEYDOWN and WM_KEYUP of the key to the focused window of the
 // process's interface thread, the way a keyboard would reach its message
@@ -146,7 +160,7 @@ HWND FocusedWindow(const Process& process);
 // description of where the focus is.
 std::string DescribeFocus(const Process& process);
 // Waits until control id of dialog has the focus.
-void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs = kWaitMs);
+void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs = kWaitMs, Caller at = {});
 // Waits until control id of dialog no longer has the focus.
 void WaitFocusLeaves(const Process& process, HWND dialog, int id, DWORD timeoutMs = kWaitMs);
 // Returns once the window's thread is back in its message loop: a sent
@@ -164,12 +178,12 @@ void SettlePosted(HWND dialog, int checkBoxId);
 std::string DescribeWindows(const Process& process);
 
 // Checks that fail with a message that says what was expected and seen.
-void ExpectText(HWND dialog, int id, const char* expected);
-void ExpectEnabled(HWND dialog, int id, bool expected);
-void ExpectChecked(HWND dialog, int id, bool expected);
-void ExpectFocus(const Process& process, HWND dialog, int id);
+void ExpectText(HWND dialog, int id, const char* expected, Caller at = {});
+void ExpectEnabled(HWND dialog, int id, bool expected, Caller at = {});
+void ExpectChecked(HWND dialog, int id, bool expected, Caller at = {});
+void ExpectFocus(const Process& process, HWND dialog, int id, Caller at = {});
 // Waits until the button is checked (a posted click takes its turn).
-void WaitChecked(HWND dialog, int id, DWORD timeoutMs = kWaitMs);
+void WaitChecked(HWND dialog, int id, DWORD timeoutMs = kWaitMs, Caller at = {});
 
 // ---------------------------------------------------------------- test hold
 

@@ -41,6 +41,8 @@ struct RunningScenario {
 };
 
 RunningScenario* g_running = nullptr;
+// The outermost check under way (CheckCaller), for a failure's message.
+const Caller* g_checkCaller = nullptr;
 std::string g_installerPath;
 std::string g_driverFolder;
 std::string g_payloadAppFolder;
@@ -132,8 +134,17 @@ Outcome RunScenario(const Scenario& scenario) {
     // A failure inside a cleanup: RunScenario collects it.
     throw ScenarioEnd{outcome, message};
   }
-  if (outcome == Outcome::kFailed)
-    throw ScenarioEnd{outcome, Format("step \"%s\": ", g_running->step.c_str()) + message};
+  if (outcome == Outcome::kFailed) {
+    std::string where;
+    if (g_checkCaller) {
+      // The tree's own path, as the build writes it into __FILE__.
+      const char* file = g_checkCaller->file;
+      const char kTree[] = "/vantorel/src/";
+      if (strncmp(file, kTree, sizeof kTree - 1) == 0) file += sizeof kTree - 1;
+      where = Format(" (checked at %s:%d)", file, g_checkCaller->line);
+    }
+    throw ScenarioEnd{outcome, Format("step \"%s\": ", g_running->step.c_str()) + message + where};
+  }
   throw ScenarioEnd{outcome, message};
 }
 
@@ -177,6 +188,14 @@ void Skip(const char* format, ...) {
   std::string text = VFormat(format, args);
   va_end(args);
   EndScenario(Outcome::kSkipped, text);
+}
+
+CheckCaller::CheckCaller(const Caller& at) : outermost_(!g_checkCaller) {
+  if (outermost_) g_checkCaller = &at;
+}
+
+CheckCaller::~CheckCaller() {
+  if (outermost_) g_checkCaller = nullptr;
 }
 
 void Defer(std::function<void()> cleanup) {

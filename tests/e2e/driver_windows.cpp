@@ -89,7 +89,8 @@ std::string DescribeWindows(const Process& process) {
 
 HWND FindPage(const Process& process, int marker) { return FindDialogNow(process.id(), kPageCaption, marker); }
 
-HWND WaitPage(const Process& process, int marker, DWORD timeoutMs) {
+HWND WaitPage(const Process& process, int marker, DWORD timeoutMs, Caller at) {
+  CheckCaller caller(at);
   return WaitDialog(process, kPageCaption, marker, Format("visible %s", PageName(marker)).c_str(), timeoutMs);
 }
 
@@ -97,7 +98,8 @@ HWND FindMessageBox(const Process& process, const char* caption) {
   return FindDialogNow(process.id(), caption, kMessageBoxTextId);
 }
 
-HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs) {
+HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs, Caller at) {
+  CheckCaller caller(at);
   return WaitDialog(process, caption, kMessageBoxTextId, Format("message box \"%s\"", caption).c_str(), timeoutMs);
 }
 
@@ -155,7 +157,8 @@ std::vector<int> MessageBoxButtons(HWND box) {
   return buttons;
 }
 
-void Click(HWND dialog, int id) {
+void Click(HWND dialog, int id, Caller at) {
+  CheckCaller caller(at);
   HWND button = Control(dialog, id);
   if (!IsWindowVisible(button)) Fail("cannot press hidden %s", DescribeControl(dialog, id).c_str());
   if (!IsWindowEnabled(button)) Fail("cannot press disabled %s", DescribeControl(dialog, id).c_str());
@@ -168,7 +171,8 @@ void Command(HWND dialog, int id) {
 
 void Close(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
-void PressMessageBoxButton(HWND box, int id) {
+void PressMessageBoxButton(HWND box, int id, Caller at) {
+  CheckCaller caller(at);
   HWND button = GetDlgItem(box, id);
   if (!button || !IsWindowVisible(button))
     Fail("message box \"%s\" (\"%s\") has no button %d", WindowText(box).c_str(), MessageBoxText(box).c_str(), id);
@@ -200,7 +204,8 @@ void PressKey(const Process& process, UINT key) {
   PostMessageA(focus, WM_KEYUP, key, scan | 1 | (1u << 30) | (1u << 31));
 }
 
-void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs) {
+void WaitFocus(const Process& process, HWND dialog, int id, DWORD timeoutMs, Caller at) {
+  CheckCaller caller(at);
   HWND control = Control(dialog, id);
   DWORD start = GetTickCount();
   while (FocusedWindow(process) != control) {
@@ -246,29 +251,34 @@ void SettlePosted(HWND dialog, int checkBoxId) {
   }
 }
 
-void ExpectText(HWND dialog, int id, const char* expected) {
+void ExpectText(HWND dialog, int id, const char* expected, Caller at) {
+  CheckCaller caller(at);
   std::string seen = Text(dialog, id);
   if (seen != expected) Fail("%s reads \"%s\", expected \"%s\"", DescribeControl(dialog, id).c_str(), seen.c_str(), expected);
 }
 
-void ExpectEnabled(HWND dialog, int id, bool expected) {
+void ExpectEnabled(HWND dialog, int id, bool expected, Caller at) {
+  CheckCaller caller(at);
   if (Enabled(dialog, id) != expected)
     Fail("%s is %s, expected %s", DescribeControl(dialog, id).c_str(), expected ? "disabled" : "enabled",
          expected ? "enabled" : "disabled");
 }
 
-void ExpectChecked(HWND dialog, int id, bool expected) {
+void ExpectChecked(HWND dialog, int id, bool expected, Caller at) {
+  CheckCaller caller(at);
   if (Checked(dialog, id) != expected)
     Fail("%s is %s, expected %s", DescribeControl(dialog, id).c_str(), expected ? "not checked" : "checked",
          expected ? "checked" : "not checked");
 }
 
-void ExpectFocus(const Process& process, HWND dialog, int id) {
+void ExpectFocus(const Process& process, HWND dialog, int id, Caller at) {
+  CheckCaller caller(at);
   if (FocusedWindow(process) != Control(dialog, id))
     Fail("the focus is on %s, expected control %d", DescribeFocus(process).c_str(), id);
 }
 
-void WaitChecked(HWND dialog, int id, DWORD timeoutMs) {
+void WaitChecked(HWND dialog, int id, DWORD timeoutMs, Caller at) {
+  CheckCaller caller(at);
   DWORD start = GetTickCount();
   while (!Checked(dialog, id)) {
     if (GetTickCount() - start > timeoutMs) Fail("control %d is not checked after %lu ms", id, timeoutMs);

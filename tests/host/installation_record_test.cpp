@@ -11,6 +11,7 @@
 #include "integration/installation_log.h"
 #include "integration/installation_record.h"
 #include "integration/removal_plan.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ InstallationLog SampleLog() {
 }
 
 void ExpectSamePaths(const std::vector<LoggedFile>& expectedFiles, const std::vector<LoggedFile>& files,
-                     const std::vector<LoggedFolder>& expectedFolders, const std::vector<LoggedFolder>& folders) {
+                     const std::vector<LoggedFolder>& expectedFolders, const std::vector<LoggedFolder>& folders,
+                     Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   ASSERT_EQ(expectedFiles.size(), files.size());
   for (size_t i = 0; i < expectedFiles.size(); ++i) {
     SCOPED_TRACE(expectedFiles[i].relativePath);
@@ -70,7 +73,8 @@ void ExpectSamePaths(const std::vector<LoggedFile>& expectedFiles, const std::ve
   }
 }
 
-void ExpectSameLog(const InstallationLog& expected, const InstallationLog& got) {
+void ExpectSameLog(const InstallationLog& expected, const InstallationLog& got, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   EXPECT_EQ(expected.workDir, got.workDir);
   ExpectSamePaths(expected.files, got.files, expected.folders, got.folders);
   ASSERT_EQ(expected.earlierWork.size(), got.earlierWork.size());

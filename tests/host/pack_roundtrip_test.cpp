@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/host/packer_fixture.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ class PackRoundTrip : public ::testing::Test {
 
   // Entry by entry: order, texts, padding, sizes, offsets and data bytes,
   // and the container ending right after the last file.
-  void ExpectContainer(const std::string& container, const std::vector<Expected>& expected) {
+  void ExpectContainer(const std::string& container, const std::vector<Expected>& expected, Caller at = {}) {
+    testing::ScopedTrace trace(at.file, at.line, "called here");
     std::vector<ReadEntry> entries = ReadContainer(container);
     ASSERT_EQ(PayloadCount(container.data()), expected.size());
     ASSERT_EQ(entries.size(), expected.size());

@@ -13,6 +13,7 @@
 #include "pages/pages.h"
 #include "payload/directory.h"
 #include "shell/state.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ const char kSentinel = '#';
 const size_t kSentinelBytes = 32;
 
 template <size_t N>
-void ExpectSentinelIntact(const char (&buffer)[N], size_t used) {
+void ExpectSentinelIntact(const char (&buffer)[N], size_t used, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   for (size_t i = used; i < N; ++i) ASSERT_EQ(kSentinel, buffer[i]) << "written past the buffer at " << i;
 }
 

@@ -15,6 +15,7 @@
 #include "payload/reparse_guard.h"
 #include "scratch_folder.h"
 #include "shell/platform_text.h"
+#include "tests/support/caller.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/mapped_folders.h"
 #include "tests/support/wide_text.h"
@@ -151,7 +152,8 @@ class EnsureDirectory : public testing::Test {
   }
 
   // One box, under "Ошибка", owned by the owner, with this text.
-  void ExpectOneBox(const Outcome& outcome, const std::string& text) {
+  void ExpectOneBox(const Outcome& outcome, const std::string& text, Caller at = {}) {
+    testing::ScopedTrace trace(at.file, at.line, "called here");
     ASSERT_EQ(1u, outcome.boxes.size()) << "message boxes shown";
     EXPECT_EQ("Ошибка", outcome.boxes[0].caption);
     EXPECT_EQ(text, outcome.boxes[0].text);

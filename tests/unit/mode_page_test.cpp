@@ -13,6 +13,7 @@
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
 #include "shell/state.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ class ModePage : public testing::Test {
   HWND page_ = NULL;
 };
 
-void ExpectChecked(HWND page, int checkedId) {
+void ExpectChecked(HWND page, int checkedId, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   const int radios[] = {IDC_MODE_INSTALL, IDC_MODE_RUN, IDC_MODE_REPAIR, IDC_MODE_REMOVE};
   for (int id : radios)
     EXPECT_EQ(id == checkedId ? BST_CHECKED : BST_UNCHECKED, SendDlgItemMessageA(page, id, BM_GETCHECK, 0, 0))

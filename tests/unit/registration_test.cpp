@@ -12,6 +12,7 @@
 #include "integration_fixture.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ std::string Label(const char* key, const char* name) {
 // Reads a value into a buffer full of a sentinel: type, byte count and bytes
 // must match, and the byte after the data must still be the sentinel.
 void ExpectValue(HKEY key, const std::string& label, const char* name, DWORD type, const void* data,
-                 DWORD bytes) {
+                 DWORD bytes, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   BYTE got[1024];
   memset(got, 0xA5, sizeof got);
   DWORD gotType = REG_NONE;
@@ -119,12 +121,12 @@ void ExpectValue(HKEY key, const std::string& label, const char* name, DWORD typ
 // Windows (and Wine) add a forgotten terminator themselves when the byte
 // after the counted text is zero, so a count without it shows only for an
 // empty text (ShortcutValuesFollowTheRequest has those).
-void ExpectText(HKEY key, const std::string& label, const char* name, const char* text) {
-  ExpectValue(key, label + " = \"" + text + "\"", name, REG_SZ, text, lstrlenA(text) + 1);
+void ExpectText(HKEY key, const std::string& label, const char* name, const char* text, Caller at = {}) {
+  ExpectValue(key, label + " = \"" + text + "\"", name, REG_SZ, text, lstrlenA(text) + 1, at);
 }
 
-void ExpectNumber(HKEY key, const std::string& label, const char* name, DWORD number) {
-  ExpectValue(key, label, name, REG_DWORD, &number, sizeof number);
+void ExpectNumber(HKEY key, const std::string& label, const char* name, DWORD number, Caller at = {}) {
+  ExpectValue(key, label, name, REG_DWORD, &number, sizeof number, at);
 }
 
 bool ValueExists(HKEY key, const char* name) {
@@ -167,7 +169,8 @@ bool IsBeneath(const char* path, const char* top) {
 }
 
 // The file-type keys and their values, apart from those beneath skipped.
-void ExpectClassKeys(const char* skipped = NULL) {
+void ExpectClassKeys(const char* skipped = NULL, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   for (const ClassKey& c : kClassKeys) {
     if (skipped && IsBeneath(c.path, skipped)) continue;
     ReadKey key(HKEY_CLASSES_ROOT, c.path);
@@ -182,7 +185,8 @@ void ExpectClassKeys(const char* skipped = NULL) {
   }
 }
 
-void ExpectEntryValues() {
+void ExpectEntryValues(Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   ReadKey entry(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
   ASSERT_EQ(ERROR_SUCCESS, entry.status()) << kUninstallKeyPath;
   for (const EntryValue& v : kEntryValues) {
@@ -455,7 +459,8 @@ class ReadOnlyKey {
 };
 
 // Nothing was written into a refused key or created beneath it.
-void ExpectNothingWritten(HKEY root, const char* path) {
+void ExpectNothingWritten(HKEY root, const char* path, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   ReadKey key(root, path);
   ASSERT_EQ(ERROR_SUCCESS, key.status()) << path;
   EXPECT_EQ(0u, ValueCount(key)) << path;

@@ -12,6 +12,7 @@
 #include "integration_fixture.h"
 #include "shell/path_text.h"
 #include "shell/state.h"
+#include "tests/support/caller.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -88,7 +89,8 @@ const DWORD kHasArguments = 0x20;  // arguments follow
 // Wine's shell link object does not restore the show command when it loads
 // a file (it always reports SW_SHOWNORMAL), so the saved header is read as
 // well: it is what Windows reads.
-void ExpectLinkHeader(const std::string& linkPath) {
+void ExpectLinkHeader(const std::string& linkPath, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   LinkHeader header;
   memset(&header, 0xA5, sizeof header);
   HANDLE file = CreateFileA(linkPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
@@ -106,7 +108,8 @@ void ExpectLinkHeader(const std::string& linkPath) {
 }
 
 // Loads a saved shortcut and compares every property the installer sets.
-void ExpectShortcutToProgram(const std::string& linkPath) {
+void ExpectShortcutToProgram(const std::string& linkPath, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   SCOPED_TRACE(linkPath);
   ASSERT_TRUE(FileExists(linkPath));
   ExpectLinkHeader(linkPath);

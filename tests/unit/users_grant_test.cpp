@@ -17,6 +17,7 @@
 
 #include "payload/directory.h"
 #include "scratch_folder.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ PSID AllowedSid(ACE_HEADER* ace) {
 // has no A form of GetExplicitEntriesFromAcl): one record for
 // S-1-5-32-545 (spelled out here, not built as the code builds it) that
 // grants full access, inherited by folders and files alike.
-void ExpectUsersRecordReadBack(PACL merged, bool exact) {
+void ExpectUsersRecordReadBack(PACL merged, bool exact, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   ULONG count = 0;
   EXPLICIT_ACCESS_W* records = NULL;
   ASSERT_EQ((DWORD)ERROR_SUCCESS, GetExplicitEntriesFromAclW(merged, &count, &records));
@@ -136,7 +138,8 @@ void ExpectUsersRecordReadBack(PACL merged, bool exact) {
 // folder and, inherited, for every file and folder below it; every entry
 // of the present list for anyone else kept as it was.
 // exact: the list held no entry for Users, so the grant stands alone.
-void ExpectUsersGrantMerged(PACL present, PACL merged, bool exact, const Sids& sids) {
+void ExpectUsersGrantMerged(PACL present, PACL merged, bool exact, const Sids& sids, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   ASSERT_TRUE(merged != NULL);
   ASSERT_TRUE(IsValidAcl(merged));
   int grants = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/wnd_pos.h"
+#include "tests/support/caller.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ class WndPos : public testing::Test {
   std::vector<HWND> windows_;
 };
 
-void ExpectRect(HWND window, int left, int top, int width, int height) {
+void ExpectRect(HWND window, int left, int top, int width, int height, Caller at = {}) {
+  testing::ScopedTrace trace(at.file, at.line, "called here");
   RECT rect;
   ASSERT_TRUE(GetWindowRect(window, &rect));
   EXPECT_EQ(left, rect.left);
