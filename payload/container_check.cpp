@@ -7,6 +7,15 @@
 
 namespace {
 
+// One plain component that Windows stores as it is (payload/name_rules.h):
+// not empty, no separator, colon, wildcard or control character, no
+// trailing dot or space (which Windows drops, so "..", "." and ". " are all
+// refused), no device name such as NUL or COM1.
+bool PlainPathName(const char* name, uint32_t length) {
+  char character;
+  return length > 0 && WindowsNameFault(name, length, &character) == kNameFits;
+}
+
 bool Terminated(const char (&field)[kPayloadTextBytes]) {
   return std::memchr(field, 0, kPayloadTextBytes) != nullptr;
 }
@@ -27,11 +36,6 @@ bool PlainFolder(const char* dir) {
 }
 
 }  // namespace
-
-bool PlainPathName(const char* name, uint32_t length) {
-  char character;
-  return length > 0 && WindowsNameFault(name, length, &character) == kNameFits;
-}
 
 ContainerFault CheckContainer(const void* container, uint64_t length, uint32_t* entry) {
   uint32_t index = 0;

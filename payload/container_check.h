@@ -22,9 +22,3 @@ enum ContainerFault {
 // length: the bytes that the container was found in (the resource's size).
 // *entry, when given, receives the 0-based index of the faulty entry.
 ContainerFault CheckContainer(const void* container, uint64_t length, uint32_t* entry = nullptr);
-
-// True when name is one plain component that Windows stores as it is
-// (payload/name_rules.h): not empty, no separator, colon, wildcard or
-// control character, no trailing dot or space (which Windows drops, so
-// "..", "." and ". " are all refused), no device name such as NUL or COM1.
-bool PlainPathName(const char* name, uint32_t length);

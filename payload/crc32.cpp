@@ -1,5 +1,7 @@
 #include "payload/crc32.h"
 
+#include "payload/container_format.h"
+
 namespace {
 
 struct Crc32Tables {
@@ -19,10 +21,6 @@ struct Crc32Tables {
 
 constexpr Crc32Tables kTables;
 
-uint32_t Little32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 uint32_t Crc32(const void* bytes, size_t length, uint32_t crc) {
@@ -30,7 +28,7 @@ uint32_t Crc32(const void* bytes, size_t length, uint32_t crc) {
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
   crc = ~crc;
   for (; length >= 8; length -= 8, p += 8) {
-    uint32_t low = crc ^ Little32(p), high = Little32(p + 4);
+    uint32_t low = crc ^ PayloadRead32(p), high = PayloadRead32(p + 4);
     crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
   }

@@ -66,6 +66,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   windowClass.lpszClassName = kOwnerClassName;
   if (!RegisterClassEx1251(&windowClass)) return 0;
 
+  // Never shown: the style has no WS_VISIBLE and no frame. Its one bit, 0x20,
+  // lies in the low word, which only a control's own class reads (this
+  // class reads none), so it does nothing; it is the style the installer
+  // has always made its owner window with.
   if (!CreateWindowEx1251(0, kOwnerClassName, kInstallerTitle, 0x20, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL,
                           NULL, instance, NULL))
     return 0;

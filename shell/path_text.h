@@ -14,7 +14,12 @@
 #endif
 
 const int kPathBufferChars = MAX_PATH;
-// Shell folder texts are joined within 130 wide characters.
+// Shell folder texts (the shortcuts' paths) are joined within 130 wide
+// characters: the 260 bytes of a path buffer counted as UTF-16, the limit
+// the shortcut paths have always had. Their buffers hold MAX_PATH wide
+// characters, of which a join never uses more than the first 130; a folder
+// too deep for it makes no shortcut rather than one under a cut name
+// (integration/shortcuts.cpp).
 const int kWidePathChars = 130;
 
 HRESULT CopyPath(char* destination, const char* source);

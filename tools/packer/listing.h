@@ -1,6 +1,6 @@
 // A readable table of a container's entries, to check what a build embeds.
-// The container is checked against its own length on the way, which the
-// installer never does.
+// The container is first checked against its own length, as the installer
+// checks it before it uses any field (payload/container_check.h).
 #pragma once
 
 #include <string>
