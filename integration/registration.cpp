@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "integration/recorded_installation.h"
+#include "integration/registry_access.h"
+#include "integration/removal.h"
 #include "integration/uninstall_entry.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
@@ -16,33 +19,6 @@ namespace {
 const char kKeyFailedText[] = "Невозможно создать(открыть) ветвь в реестре";
 const char kEntryFailedText[] = "Невозможно создать записи  в реестре для корректной работы деинсталлятора";
 const char kAssociationFailedText[] = "Невозможно создать записи файлов ассоциаций в реестре";
-
-struct Texts {
-  char program[MAX_PATH];
-  char quotedProgram[MAX_PATH];
-  char openCommand[MAX_PATH];
-  char uninstallCommand[MAX_PATH];
-  char installDate[32];
-  char iconReference[MAX_PATH];
-};
-
-void BuildTexts(const char* installDir, Texts* t) {
-  CopyPath(t->program, installDir);
-  AppendPath(t->program, "\\Vantorel.exe");
-  CopyPath(t->quotedProgram, "\"");
-  AppendPath(t->quotedProgram, installDir);
-  AppendPath(t->quotedProgram, "\\Vantorel.exe\"");
-  CopyPath(t->openCommand, t->quotedProgram);
-  AppendPath(t->openCommand, " \"%1\"");
-  CopyPath(t->uninstallCommand, "\"");
-  AppendPath(t->uninstallCommand, installDir);
-  AppendPath(t->uninstallCommand, "\\Uninstall.exe\"");
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  FormatInstallDate(now, t->installDate);
-  CopyPath(t->iconReference, t->program);
-  AppendPath(t->iconReference, ",0");
-}
 
 REGSAM View() {
   return g_is64BitOs ? KEY_WOW64_64KEY : 0;
@@ -70,103 +46,51 @@ bool Fail(const char* text) {
   return false;
 }
 
-bool WriteUninstallEntry(const Texts& t, uint64_t installedBytes) {
+// A text built from the install folder; a text that would not fit (a
+// cut text would name another file) fails the value.
+bool SetBuiltText(HKEY key, const char* name, bool (*build)(const char*, std::string*)) {
+  std::string text;
+  return build(g_installDir, &text) && SetText(key, name, text.c_str());
+}
+
+bool WriteUninstallEntry(uint64_t installedBytes) {
+  char installDate[32];
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  FormatInstallDate(now, installDate);
   HKEY key;
   if (!OpenKey(HKEY_LOCAL_MACHINE, kUninstallKeyPath, &key)) return Fail(kKeyFailedText);
   // The first failure stops the values after it.
-  bool written = SetText(key, "DisplayIcon", t.quotedProgram) &&
+  bool written = SetBuiltText(key, "DisplayIcon", QuotedProgramText) &&
                  SetText(key, "DisplayName", "Орвелстейн Дравенлин") && SetText(key, "DisplayVersion", "1.3") &&
-                 SetText(key, "AppVersion", "1.3") && SetText(key, "InstallDate", t.installDate) &&
-                 SetText(key, "InstallLocation", g_installDir) && SetNumber(key, "NoModify", 1) &&
+                 SetText(key, "AppVersion", "1.3") && SetText(key, "InstallDate", installDate) &&
+                 SetText(key, kInstallLocationValue, g_installDir) && SetNumber(key, "NoModify", 1) &&
                  SetNumber(key, "NoRepair", 1) && SetText(key, "Publisher", "ООО Орвелстейн") &&
-                 SetText(key, "UninstallString", t.uninstallCommand) && SetText(key, "Version", "1.3") &&
+                 SetBuiltText(key, "UninstallString", UninstallCommandText) && SetText(key, "Version", "1.3") &&
                  SetNumber(key, kEstimatedSizeValue, EstimatedSizeKilobytes(installedBytes));
   if (written) {
     // These two follow the request, not the outcome: a wanted shortcut that
     // was not made is recorded as an empty text. Their failures are ignored.
-    if (g_wantDesktopLink) SetText(key, "TableShortcut", g_desktopLinkPath);
-    if (g_wantProgramsLink) SetText(key, "PanelShortcut", g_programsLinkPath);
+    if (g_wantDesktopLink) SetText(key, kDesktopShortcutValue, g_desktopLinkPath);
+    if (g_wantProgramsLink) SetText(key, kProgramsShortcutValue, g_programsLinkPath);
   }
   RegCloseKey(key);
   return written || Fail(kEntryFailedText);
 }
 
-struct TextValue {
-  const char* name;
-  const char* text;
-};
-
-// One file-type key with its text values; every value is tried.
-bool WriteClassKey(const char* path, const TextValue* values, int count) {
+// One file-type key with our values in it (kFileTypeValues); every value
+// is tried.
+bool WriteClassKey(const char* path) {
   HKEY key;
   if (!OpenKey(HKEY_CLASSES_ROOT, path, &key)) return Fail(kKeyFailedText);
   bool written = true;
-  for (int i = 0; i < count; ++i)
-    if (!SetText(key, values[i].name, values[i].text)) written = false;
+  for (const FileTypeValue& value : kFileTypeValues) {
+    if (!SameRecordText(value.key, path)) continue;
+    std::string text;
+    if (!OurValueText(value.data, g_installDir, &text) || !SetText(key, value.name, text.c_str())) written = false;
+  }
   RegCloseKey(key);
   return written || Fail(kAssociationFailedText);
-}
-
-LONG DeleteKeyInView(HKEY root, const char* path) {
-  return RegDeleteKeyEx1251(root, path, View());
-}
-
-bool IsGone(LONG status) {
-  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
-}
-
-// A key with everything beneath it; a key that is not there counts as gone.
-bool DeleteTree(HKEY root, const char* path) {
-  HKEY key;
-  LONG status = RegOpenKeyEx1251(root, path, 0, KEY_READ | View(), &key);
-  if (status != ERROR_SUCCESS) return IsGone(status);
-  bool emptied = true;
-  char name[MAX_PATH];
-  // Each deleted sub-key moves the next one to index 0. A sub-key whose
-  // name 1251 cannot hold ends the loop, and the key then stays.
-  while (emptied && RegEnumKeyEx1251(key, 0, name, sizeof name) == ERROR_SUCCESS) {
-    char child[MAX_PATH];
-    CopyPath(child, path);
-    AppendPath(child, "\\");
-    emptied = AppendPath(child, name) == S_OK && DeleteTree(root, child);
-  }
-  RegCloseKey(key);
-  return emptied && IsGone(DeleteKeyInView(root, path));
-}
-
-// A text value into out (MAX_PATH bytes); false when missing, not REG_SZ,
-// longer than 259 characters or not a 1251 text. The value may be anything
-// a user or another program stored; RegQueryTextValue1251 terminates it.
-bool ReadText(HKEY root, const char* path, const char* name, char* out) {
-  out[0] = 0;
-  HKEY key;
-  if (RegOpenKeyEx1251(root, path, 0, KEY_QUERY_VALUE | View(), &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0;
-  LONG status = RegQueryTextValue1251(key, name, out, MAX_PATH, &type);
-  RegCloseKey(key);
-  if (status == ERROR_SUCCESS && type == REG_SZ) return true;
-  out[0] = 0;
-  return false;
-}
-
-bool StartsThisProgram(const char* path, const char* openCommand) {
-  char command[MAX_PATH];
-  return ReadText(HKEY_CLASSES_ROOT, path, "", command) && SameNames1251(command, openCommand);
-}
-
-// A recorded shortcut, and the maker's menu folder when it is left empty.
-bool DeleteShortcut(const char* link) {
-  if (!link[0]) return true;
-  bool gone = DeleteFile1251(link) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-  char folder[MAX_PATH];
-  CopyPath(folder, link);
-  char* slash = strrchr(folder, '\\');
-  if (slash) {
-    *slash = 0;
-    const char* name = strrchr(folder, '\\');
-    if (name && SameNames1251(name + 1, "Orvelstane")) RemoveDirectory1251(folder);
-  }
-  return gone;
 }
 
 }  // namespace
@@ -188,27 +112,38 @@ bool InstallationRegistered() {
 }
 
 bool RemoveRegistration(const char* installDir) {
-  Texts t;
-  BuildTexts(installDir, &t);
-  char desktopLink[MAX_PATH];
-  char programsLink[MAX_PATH];
-  ReadUninstallText("TableShortcut", desktopLink);
-  ReadUninstallText("PanelShortcut", programsLink);
-  bool removed = DeleteShortcut(desktopLink);
-  if (!DeleteShortcut(programsLink)) removed = false;
-  // Keys that another installation or program has taken over stay theirs.
-  if (StartsThisProgram("Applications\\Vantorel.exe\\shell\\open\\command", t.openCommand)) {
-    char extension[MAX_PATH];
-    if (ReadText(HKEY_CLASSES_ROOT, ".qvp", "", extension) && SameNames1251(extension, "Applications\\Vantorel.exe") &&
-        !DeleteTree(HKEY_CLASSES_ROOT, ".qvp"))
-      removed = false;
-    if (!DeleteTree(HKEY_CLASSES_ROOT, "Applications\\Vantorel.exe")) removed = false;
+  // The removal of the record's rules, with nothing of the folders planned.
+  RecordedInstallation installation;
+  ReadRecordedInstallation(installDir, &installation);
+  RemovalReport report;
+  RemoveInstallation(installation, RemovalPlan(), "", &report);
+  return report.failures.empty();
+}
+
+std::vector<PreviousValue> ReadFileTypeValues(REGSAM view) {
+  std::vector<PreviousValue> values;
+  for (const FileTypeValue& value : kFileTypeValues) {
+    PreviousValue before = {true, value.key, value.name, false, 0, std::string()};
+    DWORD type = REG_NONE;
+    before.existed = ReadValueIn(HKEY_CLASSES_ROOT, value.key, value.name, view, &type, &before.data);
+    before.type = before.existed ? type : 0;
+    values.push_back(before);
   }
-  if (StartsThisProgram("qvl\\shell\\open\\command", t.openCommand) && !DeleteTree(HKEY_CLASSES_ROOT, "qvl"))
-    removed = false;
-  if (!DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKeyPath)) removed = false;
-  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
-  return removed;
+  return values;
+}
+
+std::vector<PreviousValue> OtherProgramsValues(const std::vector<PreviousValue>& before) {
+  std::vector<PreviousValue> others;
+  for (const PreviousValue& value : before) {
+    std::string text;
+    bool vantorels = false;
+    for (const FileTypeValue& ours : kFileTypeValues)
+      if (SameRecordText(ours.key, value.key.c_str()) && SameRecordText(ours.name, value.name.c_str()))
+        vantorels = value.existed && (value.type == REG_SZ || value.type == REG_EXPAND_SZ) &&
+                    TextOfValueData(value.data, &text) && IsVantorelValueText(ours.data, text.c_str());
+    if (!vantorels) others.push_back(value);
+  }
+  return others;
 }
 
 void FormatInstallDate(const SYSTEMTIME& date, char* out) {
@@ -216,19 +151,9 @@ void FormatInstallDate(const SYSTEMTIME& date, char* out) {
 }
 
 bool RegisterInstallation(uint64_t installedBytes) {
-  Texts t;
-  BuildTexts(g_installDir, &t);
-  bool result = WriteUninstallEntry(t, installedBytes);
-
-  const TextValue extension[] = {
-      {"", "Applications\\Vantorel.exe"}, {"Content Type", "application/package"}, {"PerceivedType", "package"}};
-  const TextValue openCommand[] = {{"", t.openCommand}};
-  const TextValue icon[] = {{"", t.iconReference}};
-  if (!WriteClassKey(".qvp", extension, 3)) result = false;
-  if (!WriteClassKey(".qvp\\OpenWithList\\Vantorel.exe", NULL, 0)) result = false;
-  if (!WriteClassKey("Applications\\Vantorel.exe\\shell\\open\\command", openCommand, 1)) result = false;
-  if (!WriteClassKey("qvl\\shell\\open\\command", openCommand, 1)) result = false;
-  if (!WriteClassKey("qvl\\DefaultIcon", icon, 1)) result = false;
+  bool result = WriteUninstallEntry(installedBytes);
+  for (const char* key : kFileTypeKeys)
+    if (!WriteClassKey(key)) result = false;
   // Explorer caches file types; without this the new type shows only after
   // the next logon.
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "integration/installation_log.h"
 #include "integration/installation_record.h"
 
 // Writes the uninstall entry (HKLM, 64-bit view on 64-bit Windows) and the
@@ -28,8 +31,18 @@ bool ReadUninstallText(const char* name, char* out);
 // The uninstall entry exists, in the view RegisterInstallation writes.
 bool InstallationRegistered();
 
-// What is left of an installation whose files are gone: deletes the
-// shortcuts that the uninstall entry records, the file-type keys as far as
-// they still start <installDir>\Vantorel.exe, and the entry itself, in the
-// view RegisterInstallation writes. False when something stayed.
+// What is left of an installation whose files are gone, or of an Install
+// that failed: the removal's rules (integration/removal.h) with nothing of
+// the folders planned: the shortcuts that the entry records when they are
+// ours, our file-type values (another program's put back, as the log has
+// them), the entry. False when something stayed.
 bool RemoveRegistration(const char* installDir);
+
+// What each value of the file types (kFileTypeValues) holds before Install
+// writes it, as the registry gives it: read once, before the shortcuts and
+// the registration.
+std::vector<PreviousValue> ReadFileTypeValues(REGSAM view);
+// Of those, what the log records as what Remove must put back: all but what
+// an installation of ours writes (an earlier one's value is not another
+// program's).
+std::vector<PreviousValue> OtherProgramsValues(const std::vector<PreviousValue>& before);

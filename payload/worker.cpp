@@ -79,12 +79,16 @@ bool Extract(Payload* loaded) {
   return ExtractContainer(payload.work, workCount, g_workDir, int(programCount), true);
 }
 
-void Integrate(const Payload& payload, bool* result) {
+// previous: what the shared values held before, for the log.
+void Integrate(const Payload& payload, bool* result, std::vector<PreviousValue>* previous) {
   if (FAILED(CoInitialize(NULL))) {
     *result = Fail(kComFailedText);
     return;
   }
   bool earlier = InstallationRegistered();
+  // Read before anything of the registration is written, so that Remove
+  // puts back what another program had there.
+  *previous = OtherProgramsValues(ReadFileTypeValues(RecordRegistryView(g_is64BitOs)));
   if (!CreateShortcuts()) *result = false;
   // Always after the shortcuts: it records their paths.
   if (!RegisterInstallation(PayloadTotalBytes(payload.program) + PayloadTotalBytes(payload.work))) *result = false;
@@ -109,7 +113,8 @@ DWORD WINAPI InstallWorker(LPVOID) {
   // that failed or was cancelled, and whose files the page now deletes,
   // must leave no entry, shortcut or file type pointing at them, and an
   // earlier installation's registration as it was.
-  if (result && g_mode.install) Integrate(payload, &result);
+  std::vector<PreviousValue> previous;
+  if (result && g_mode.install) Integrate(payload, &result, &previous);
   // Written only for a run that succeeded: a failed one must leave no file
   // that the rollback does not know of, and a failed Repair the earlier
   // installation's record as it was. Not checked: a run goes on without
@@ -119,7 +124,7 @@ DWORD WINAPI InstallWorker(LPVOID) {
   // not checked: a run goes on without it.
   if (result && !g_mode.runOnly)
     RecordRunInLog(g_installDir, RunLog(payload.program, payload.programCount, payload.work, payload.workCount,
-                                        g_workDir, std::vector<PreviousValue>()));
+                                        g_workDir, previous));
   // Only now is the run certain to stand; until here a rollback may still
   // need the files it replaced.
   if (result) DropKeptFiles();

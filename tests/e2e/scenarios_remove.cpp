@@ -24,6 +24,7 @@
 #include "tests/e2e/scenarios.h"
 #include "tests/e2e/uninstallation.h"
 #include "tests/support/dialogs.h"
+#include "e2e_progress_paths.h"
 
 namespace {
 
@@ -329,6 +330,95 @@ void QvpOpensWithInstalledApplication() {
   }
 }
 
+// v2 of the payload over v1, by Repair and by Install over the same
+// folders, then Remove: no file of either version is left (v1's license.txt,
+// which v2 no longer has, nor v2's own), no file a run ended by force kept,
+// and the user's files stay.
+void TwoVersionsThenRemoveLeaveOnlyTheUsersFiles() {
+  static const struct {
+    const char* what;
+    bool repair;
+  } kCases[] = {{"v2 by Repair", true}, {"v2 by Install over v1", false}};
+  for (const auto& c : kCases) {
+    RequireNoInstallation();
+    SetCase(c.what);
+    std::string root = ScratchFolder("vantorel-e2e-versions");
+    std::string installDir = root + "\\Install", workDir = root + "\\Work";
+    DeferRemoveInstallation(installDir, workDir);
+    InstallThroughPages({installDir, workDir, false, false, false}, {});
+    WriteWholeFile(installDir + "\\docs\\my notes.txt", "the user's");
+    WriteWholeFile(workDir + "\\workdir\\my.dat", "the user's");
+    // As a run ended by force leaves a file it replaced.
+    WriteWholeFile(installDir + "\\readme.txt.vantorel-old", "kept by a run ended by force");
+
+    Process setup = StartInstaller({}, WindowsPath(E2E_V2_INSTALLER));
+    HWND folderPage = OpenFolderPage(setup, c.repair ? IDC_MODE_REPAIR : IDC_MODE_INSTALL);
+    if (!c.repair) {
+      SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir);
+      SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, workDir);
+      SetCheck(folderPage, IDC_FOLDER_DESKTOP_LINK, false);
+      SetCheck(folderPage, IDC_FOLDER_PROGRAMS_LINK, false);
+    }
+    HWND progress = GoOnToProgress(setup, folderPage);
+    WaitDone(setup, progress);
+    Finish(setup, progress, false);
+    for (const std::string& file : {installDir + "\\v2\\whats-new.txt", installDir + "\\license.txt"})
+      if (!FileExists(file)) Fail("%s is missing after %s", file.c_str(), c.what);
+
+    Uninstallation run;
+    AnswerYes(ChooseRemove(installDir, &run), &run);
+    Step("%s: what is left", c.what);
+    std::vector<std::string> left = ListFilesBeneath(root);
+    std::vector<std::string> expected = {"Install\\docs\\my notes.txt", "Work\\workdir\\my.dat"};
+    std::sort(left.begin(), left.end());
+    if (left != expected) {
+      std::string names;
+      for (const std::string& file : left) names += "\n  " + file;
+      Fail("left beneath %s:%s", root.c_str(), names.c_str());
+    }
+  }
+}
+
+// Another program owned the file types before Vantorel was installed:
+// Install makes them Vantorel's, and Remove puts every value back as it was,
+// of its type and with a letter 1251 lacks, leaving the other program's own
+// values and keys beside them.
+void AnotherProgramsFileTypesComeBackAsTheyWere() {
+  RequireNoInstallation();
+  static const char* const kOtherKeys[] = {".qvp", ".qvp\\OpenWithProgids", "qvl\\shell\\open\\command",
+                                           "qvl\\shell\\print\\command", "qvl\\DefaultIcon"};
+  Defer([] {
+    for (REGSAM view : kBothViews)
+      for (const char* key : {".qvp", "qvl"}) DeleteKeyTree(HKEY_CLASSES_ROOT, key, view);
+  });
+  Step("the other program's file types");
+  RegWriteText(HKEY_CLASSES_ROOT, ".qvp", "", "OtherApp.Doc", kView64);
+  RegWriteText(HKEY_CLASSES_ROOT, ".qvp", "Content Type", "text/other", kView64);
+  RegWriteText(HKEY_CLASSES_ROOT, ".qvp\\OpenWithProgids", "OtherApp.Doc", "", kView64);
+  RegWriteText(HKEY_CLASSES_ROOT, "qvl\\shell\\open\\command", "", "\"C:\\Other <U+4E2D>\\other.exe\" \"%1\"", kView64);
+  RegWriteText(HKEY_CLASSES_ROOT, "qvl\\shell\\print\\command", "", "other.exe /p \"%1\"", kView64);
+  RegWriteText(HKEY_CLASSES_ROOT, "qvl\\DefaultIcon", "", "%SystemRoot%\\other.dll,1", kView64, REG_EXPAND_SZ);
+  std::map<std::string, KeyValues> before;
+  for (const char* key : kOtherKeys) before[key] = ReadKeyValues(HKEY_CLASSES_ROOT, key, kView64);
+
+  std::string installDir = DefaultInstallDir();
+  InstallThroughPages({"", "", false, false, false}, {});
+  Step("the file types are Vantorel's after Install");
+  std::string value;
+  if (!RegReadText(HKEY_CLASSES_ROOT, ".qvp", "", &value, kView64) || value != "Applications\\Vantorel.exe")
+    Fail("HKCR\\.qvp reads \"%s\" after Install", value.c_str());
+
+  Uninstallation run;
+  AnswerYes(ChooseRemove(installDir, &run), &run);
+  Step("the file types as they were before Install");
+  for (const char* key : kOtherKeys) {
+    if (!RegKeyExists(HKEY_CLASSES_ROOT, key, kView64)) Fail("HKCR\\%s is gone", key);
+    if (ReadKeyValues(HKEY_CLASSES_ROOT, key, kView64) != before[key]) Fail("HKCR\\%s is not as it was", key);
+  }
+  for (const char* key : {".qvp\\OpenWithList", "Applications\\Vantorel.exe"})
+    if (RegKeyExists(HKEY_CLASSES_ROOT, key, kView64)) Fail("HKCR\\%s is left", key);
+}
+
 }  // namespace
 
 std::vector<Scenario> RemoveScenarios() {
@@ -338,5 +428,7 @@ std::vector<Scenario> RemoveScenarios() {
       {"remove.no_changes_nothing", RemoveAnsweredNo},
       {"remove.run_application_reports_temporary_folder", RunReportsTemporaryFolder},
       {"remove.qvp_opens_with_installed_application", QvpOpensWithInstalledApplication},
+      {"remove.another_programs_file_types_come_back_as_they_were", AnotherProgramsFileTypesComeBackAsTheyWere},
+      {"remove.two_versions_then_remove_leave_only_the_users_files", TwoVersionsThenRemoveLeaveOnlyTheUsersFiles},
   };
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "integration/registration.h"
 #include "integration_fixture.h"
@@ -503,6 +504,53 @@ TEST_F(RegistrationTest, RefusedKeyFailsAloneAndTheOthersAreWritten) {
       }
     }
   }
+}
+
+// What the file types held before Install: another program's values, a
+// value of a letter 1251 lacks and one of another type included, as the
+// registry gives them; an earlier installation's value (in any folder) is
+// not another program's.
+TEST_F(RegistrationTest, WhatTheFileTypesHeldBeforeIsAnotherProgramsAlone) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, L".qvp", 0, NULL, 0, KEY_SET_VALUE | InstallerView(),
+                                           NULL, &key, NULL));
+  const wchar_t other[] = L"OtherApp.\x4E2D";  // a letter 1251 lacks
+  RegSetValueExW(key, L"", 0, REG_SZ, (const BYTE*)other, sizeof other);
+  const wchar_t ours[] = L"package";  // what an installation of ours writes
+  RegSetValueExW(key, L"PerceivedType", 0, REG_SZ, (const BYTE*)ours, sizeof ours);
+  RegCloseKey(key);
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, L"qvl\\DefaultIcon", 0, NULL, 0,
+                                           KEY_SET_VALUE | InstallerView(), NULL, &key, NULL));
+  const wchar_t icon[] = L"%SystemRoot%\\other.dll,1";
+  RegSetValueExW(key, L"", 0, REG_EXPAND_SZ, (const BYTE*)icon, sizeof icon);
+  RegCloseKey(key);
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, L"qvl\\shell\\open\\command", 0, NULL, 0,
+                                           KEY_SET_VALUE | InstallerView(), NULL, &key, NULL));
+  const wchar_t earlier[] = L"\"D:\\Elsewhere\\Vantorel.exe\" \"%1\"";
+  RegSetValueExW(key, L"", 0, REG_SZ, (const BYTE*)earlier, sizeof earlier);
+  RegCloseKey(key);
+
+  std::vector<PreviousValue> before = ReadFileTypeValues(InstallerView());
+  ASSERT_EQ(kFileTypeValueCount, before.size());
+  std::vector<PreviousValue> others = OtherProgramsValues(before);
+  auto find = [&](const char* k, const char* name) -> const PreviousValue* {
+    for (const PreviousValue& v : others)
+      if (v.key == k && v.name == name) return &v;
+    return nullptr;
+  };
+  const PreviousValue* extension = find(".qvp", "");
+  ASSERT_TRUE(extension);
+  EXPECT_TRUE(extension->existed);
+  EXPECT_EQ(DWORD(REG_SZ), extension->type);
+  EXPECT_EQ(std::string((const char*)other, sizeof other), extension->data) << "the registry's own bytes";
+  const PreviousValue* iconBefore = find("qvl\\DefaultIcon", "");
+  ASSERT_TRUE(iconBefore);
+  EXPECT_EQ(DWORD(REG_EXPAND_SZ), iconBefore->type);
+  const PreviousValue* type = find(".qvp", "Content Type");
+  ASSERT_TRUE(type);
+  EXPECT_FALSE(type->existed) << "none: Remove deletes ours";
+  EXPECT_FALSE(find(".qvp", "PerceivedType")) << "what we write is not another program's";
+  EXPECT_FALSE(find("qvl\\shell\\open\\command", "")) << "an earlier installation's command";
 }
 
 // YYYYMMDD, zero-padded: the form Windows reads as a date. Without the
