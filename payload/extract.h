@@ -23,3 +23,4 @@ extern const char kTooManyFilesText[];
 extern const char kNoMemoryText[];
 extern const char kPathTooLongText[];
 extern const char kCannotKeepText[];  // followed by a line with the file's path
+extern const char kJournalFailedText[];

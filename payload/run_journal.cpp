@@ -565,6 +565,21 @@ bool RecordValue(RegistryRoot root, const char* key, const char* name) {
          ReadValue(g_run.view, &record) && Append(record);
 }
 
+bool RecordValue(RegistryRoot root, const PreviousValue& before) {
+  if (!g_run.underWay) return true;
+  const char* key = before.key.c_str();
+  const char* name = before.name.c_str();
+  if (!IsOurPlace(kRecordValue, root, key, name) || before.data.size() > kJournalValueBytes) return false;
+  JournalRecord record;
+  record.kind = kRecordValue;
+  record.registryRoot = root;
+  record.hadValue = before.existed;
+  record.valueType = before.existed ? before.type : 0;
+  record.dataBytes = before.existed ? before.data.size() : 0;
+  if (record.dataBytes) std::memcpy(record.data, before.data.data(), record.dataBytes);
+  return CopyPath(record.path, key) == S_OK && CopyPath(record.other, name) == S_OK && Append(record);
+}
+
 bool RecordMissingKeys(RegistryRoot root, const char* key) {
   if (!g_run.underWay) return true;
   char along[kPathTextBytes];

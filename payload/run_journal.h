@@ -30,6 +30,7 @@
 
 #include <cstddef>
 
+#include "integration/installation_log.h"
 #include "payload/run_journal_format.h"
 
 // Below HKEY_LOCAL_MACHINE, in the view of the installation's entry.
@@ -66,6 +67,10 @@ bool RecordDeletion(const char* path);
 // alone (the uninstall entry), or that it is not there yet; undoing makes the
 // key hold exactly those values again.
 bool RecordValue(RegistryRoot root, const char* key, const char* name);
+// The same for a value as it was read already (ReadFileTypeValues,
+// integration/registration.h), whose reading the installation log shares:
+// one reading of the old data.
+bool RecordValue(RegistryRoot root, const PreviousValue& before);
 bool RecordMissingKeys(RegistryRoot root, const char* key);
 bool RecordKeyValues(RegistryRoot root, const char* key);
 

@@ -10,6 +10,7 @@
 #include "payload/payload_resources.h"
 #include "payload/previous_files.h"
 #include "payload/reparse_guard.h"
+#include "payload/run_journal.h"
 #include "payload/run_record.h"
 #include "payload/workpath.h"
 #include "resources/resource_ids.h"
@@ -86,9 +87,17 @@ void Integrate(const Payload& payload, bool* result, std::vector<PreviousValue>*
     return;
   }
   bool earlier = InstallationRegistered();
-  // Read before anything of the registration is written, so that Remove
-  // puts back what another program had there.
-  *previous = OtherProgramsValues(ReadFileTypeValues(RecordRegistryView(g_is64BitOs)));
+  // Read once, before anything of the registration is written: the run's
+  // journal records it for the undo, and the log keeps what of it was
+  // another program's, which Remove puts back.
+  std::vector<PreviousValue> before = ReadFileTypeValues(RecordRegistryView(g_is64BitOs));
+  for (const PreviousValue& value : before)
+    if (!RecordValue(kRootClasses, value)) {
+      *result = Fail(kJournalFailedText);
+      CoUninitialize();
+      return;
+    }
+  *previous = OtherProgramsValues(before);
   if (!CreateShortcuts()) *result = false;
   // Always after the shortcuts: it records their paths.
   if (!RegisterInstallation(PayloadTotalBytes(payload.program) + PayloadTotalBytes(payload.work))) *result = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "integration/installation_record.h"
+#include "integration/registration.h"
 #include "payload/run_journal.h"
 #include "shell/state.h"
 #include "tests/unit/integration_fixture.h"
@@ -475,6 +476,23 @@ TEST_F(RunJournalTest, ARunUndoneInItsProcessPutsBackWhatItChanged) {
   EXPECT_TRUE(Holds(workDir_, {{"workdir\\serviceinfo", "the user's"}}));
   EXPECT_FALSE(KeyThere(kRootMachine, kEntry));
   EXPECT_FALSE(RunValuesThere());
+}
+
+// The file types' values as the registration read them before it writes
+// (one reading for the journal and the log): undoing the run puts each back.
+TEST_F(RunJournalTest, ValuesReadOnceBeforeTheRegistrationArePutBack) {
+  SetText(kRootClasses, ".qvp", "", "Other.Package");
+  std::string qvpBefore = Values(kRootClasses, ".qvp");
+  ASSERT_TRUE(BeginRun(kRunInstall, installDir_.c_str(), workDir_.c_str(), g_is64BitOs));
+  for (const PreviousValue& value : ReadFileTypeValues(RecordRegistryView(g_is64BitOs)))
+    ASSERT_TRUE(RecordValue(kRootClasses, value)) << value.key << " " << value.name;
+  SetText(kRootClasses, ".qvp", "", "Applications\\Vantorel.exe");
+  SetText(kRootClasses, ".qvp", "Content Type", "application/package");
+  PreviousValue elsewhere = {true, "Software\\Other", "", false, 0, ""};
+  EXPECT_FALSE(RecordValue(kRootClasses, elsewhere)) << "no value outside what an installation writes";
+  char unrestored[1000];
+  EXPECT_TRUE(UndoRun(unrestored, sizeof unrestored)) << unrestored;
+  EXPECT_EQ(qvpBefore, Values(kRootClasses, ".qvp"));
 }
 
 // A kept file that cannot be put back (another program holds it) is named;
