@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "integration/installation_record.h"
 #include "payload/payload_limits.h"
 #include "tools/packer/codepage.h"
 #include "tools/packer/windows_names.h"
@@ -87,7 +88,9 @@ class Scanner {
                             "name must be a file there (without one, the build adds the project's "
                             "uninstaller)");
         ScanFolder(hostPath, relativeDir + name1251 + "\\", measured && spelled, {}, root);
+        CheckOwnName(hostPath, relativeDir, name1251);
       } else if (S_ISREG(st.st_mode)) {
+        CheckOwnName(hostPath, relativeDir, name1251);
         CheckReadable(hostPath);
         AddEntry(hostPath, hostPath, relativeDir, name1251, uint64_t(st.st_size), measured && named, root);
       } else {
@@ -112,6 +115,15 @@ class Scanner {
 
  private:
   void Problem(const std::string& path, const std::string& reason) { findings_->problems.push_back({path, reason}); }
+
+  // The installer writes workpath, the installation log and the run journal
+  // into the install folder itself; a payload file of such a name would be
+  // overwritten, or taken for the installation's record.
+  void CheckOwnName(const std::string& hostPath, const std::string& relativeDir, const std::string& name1251) {
+    if (programFiles_ && relativeDir == "\\" && IsInstallerOwnFileName(name1251.c_str()))
+      Problem(hostPath, "takes the name of a file the installer itself writes into the install folder's root "
+                        "(workpath, its installation log, its run journal); rename it");
+  }
 
   // False (with the problem) when Windows or code page 1251 cannot hold the
   // name. spelled: name1251 holds the name as the installer will write it;
