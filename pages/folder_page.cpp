@@ -15,6 +15,7 @@
 #include "payload/target_folder.h"
 #include "payload/workpath.h"
 #include "resources/resource_ids.h"
+#include "shell/dll_loading.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -100,6 +101,8 @@ void InitPage(HWND page) {
 }
 
 void Browse(HWND page, bool installFolder) {
+  // Before COM and the shell, which load the browser's DLLs by name.
+  PreloadFolderBrowserDlls();
   IMalloc* allocator = NULL;
   if (CoInitializeEx(NULL, COINIT_APARTMENTTHREADED) != S_OK || FAILED(SHGetMalloc(&allocator))) {
     MessageBox1251(NULL, "Error opening browse window", kErrorCaption, MB_OK);

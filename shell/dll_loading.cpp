@@ -36,6 +36,13 @@ const char* const kPreloadedSystemDlls[] = {
     "propsys.dll",       // shell32's property system from Vista on (shell links, the folder browser)
     "clbcatq.dll",       // ole32's class catalogue, read on every CoCreateInstance
     "linkinfo.dll",      // shell32's shell link object, when it saves a link's target
+    NULL,
+};
+
+// Only the folder browser loads these, and most runs never open it; each
+// costs its load, and windowscodecs, whose preferred place is taken by DLLs
+// that load before it, a megabyte of private memory once it is moved.
+const char* const kFolderBrowserDlls[] = {
     "ntshrui.dll",       // shell32's sharing overlay, loaded when the folder browser shows folders
     "windowscodecs.dll", // icons in the folder browser
     "explorerframe.dll", // the folder browser's frame from Vista on
@@ -59,10 +66,10 @@ HMODULE LoadSystemDll(const char* name) {
   return LoadLibraryEx1251(path, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-void PreloadSystemDlls() {
+void PreloadSystemDlls(const char* const* names) {
   // No error box for a DLL this system does not have.
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  for (int i = 0; kPreloadedSystemDlls[i]; ++i) LoadSystemDll(kPreloadedSystemDlls[i]);
+  for (int i = 0; names[i]; ++i) LoadSystemDll(names[i]);
   SetErrorMode(oldMode);
 }
 
@@ -88,7 +95,12 @@ void RestrictDllSearch(bool allowDefaultDirectories) {
   // so with uxtheme when no theme is active) was seen, under Wine, to take
   // it from the exe's folder all the same. Our own reference keeps each one
   // loaded, so such a load finds the module and never searches.
-  PreloadSystemDlls();
+  PreloadSystemDlls(kPreloadedSystemDlls);
+}
+
+void PreloadFolderBrowserDlls() {
+  // A second call finds every one loaded already; nothing searches then.
+  PreloadSystemDlls(kFolderBrowserDlls);
 }
 
 bool RegisterProgressBarClass() {

@@ -19,6 +19,12 @@ void RestrictDllSearch(bool allowDefaultDirectories = true);
 // that need them; a NULL ends the list.
 extern const char* const kPreloadedSystemDlls[];
 
+// Loads, by full path from the system folder, the DLLs that only the folder
+// browser needs (kFolderBrowserDlls), for the life of the process, with the
+// same guard as RestrictDllSearch's. Call just before SHBrowseForFolder.
+void PreloadFolderBrowserDlls();
+extern const char* const kFolderBrowserDlls[];
+
 // Registers the progress bar class from comctl32, loaded by its full path in
 // the system folder (it is not in the import table, so the loader never
 // looks for it beside the exe). False when the class cannot be had.

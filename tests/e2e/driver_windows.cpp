@@ -111,6 +111,20 @@ void WaitHidden(HWND window, const char* what, DWORD timeoutMs) {
   }
 }
 
+HWND WaitBrowser(const Process& setup) {
+  DWORD start = GetTickCount();
+  DialogQuery browser;
+  browser.process = setup.id();
+  browser.childClass = "SysTreeView32";
+  for (;;) {
+    if (HWND found = FindVisibleDialog(browser)) return found;
+    if (HWND box = FindMessageBox(setup, "Ошибка")) Fail("no folder browser: \"%s\"", MessageBoxText(box).c_str());
+    if (GetTickCount() - start > kWaitMs)
+      Fail("no folder browser after %lu ms; the installer's windows: %s", kWaitMs, DescribeWindows(setup).c_str());
+    Sleep(20);
+  }
+}
+
 std::string WindowText(HWND window) {
   WCHAR text[1024];
   memset(text, 0, sizeof text);

@@ -4,7 +4,8 @@
 // and in its TEMP, with Wine told to prefer native DLLs of those names over
 // its own, record every process that loads them.
 //
-// Two builds: the shipped installer (SetDefaultDllDirectories, which Wine
+// Three moments: the start, the folder browser (whose DLLs load only when
+// it opens) and the progress page. Two builds: the shipped installer (SetDefaultDllDirectories, which Wine
 // always has) and a test build that takes the way of systems without it
 // (the system DLLs preloaded by full path, shell/dll_loading.h). Run on
 // every prefix, Wine's Windows XP setting among them.
@@ -92,6 +93,24 @@ void NoPlantedDllIsLoaded(const std::string& build) {
   HWND page = WaitPage(setup, kModePage);
   std::string seen = Records({folder, temp});
   if (!seen.empty()) Fail("the installer loaded a planted DLL at its start: %s", seen.c_str());
+
+  // The folder browser's DLLs are loaded only when it opens. Wine's own
+  // browser loads none of them by name (Windows's does), so here this shows
+  // that nothing the browser loads comes from beside the exe, not that each
+  // of them is guarded; their canaries would show that where a browser
+  // loads them by name.
+  Step("press \"Далее >\" for Install and open the folder browser");
+  Click(page, IDC_MODE_NEXT);
+  HWND folderPage = WaitPage(setup, kFolderPage);
+  Click(folderPage, IDC_FOLDER_WORK_BROWSE);
+  HWND browser = WaitBrowser(setup);
+  seen = Records({folder, temp});
+  if (!seen.empty()) Fail("the installer loaded a planted DLL for the folder browser: %s", seen.c_str());
+  Step("close the browser and go back to the mode page");
+  Command(browser, IDCANCEL);
+  WaitHidden(browser, "the folder browser");
+  Click(folderPage, IDC_FOLDER_BACK);
+  page = WaitPage(setup, kModePage);
 
   // The progress page is the one that needs comctl32 (its bars); go there.
   Step("mark \"Запустить\" and press \"Далее >\"");

@@ -413,20 +413,6 @@ void BackThenRun() {
   EndRunningApplications();
 }
 
-// The shell's folder browser: a dialog of the installer with a tree.
-HWND WaitBrowser(const Process& setup) {
-  DWORD start = GetTickCount();
-  DialogQuery browser;
-  browser.process = setup.id();
-  browser.childClass = "SysTreeView32";
-  for (;;) {
-    if (HWND found = FindVisibleDialog(browser)) return found;
-    if (HWND box = FindMessageBox(setup, "Ошибка")) Fail("no folder browser: \"%s\"", MessageBoxText(box).c_str());
-    if (GetTickCount() - start > kWaitMs)
-      Fail("no folder browser after %lu ms; the installer's windows: %s", kWaitMs, DescribeWindows(setup).c_str());
-    Sleep(20);
-  }
-}
 
 // A tree item's text. TVM_GETITEM takes a pointer, which the system does
 // not carry across processes, so the item and its text buffer are placed in

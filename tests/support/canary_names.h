@@ -6,5 +6,8 @@
 // nothing about the program.
 #pragma once
 
-const char* const kCanaryDllNames[] = {"uxtheme.dll", "dwmapi.dll", "userenv.dll", "cryptbase.dll",
-                                       "comctl32.dll", "propsys.dll", "setupapi.dll"};
+// The last five only the folder browser loads.
+const char* const kCanaryDllNames[] = {"uxtheme.dll",   "dwmapi.dll",        "userenv.dll",
+                                       "cryptbase.dll", "comctl32.dll",      "propsys.dll",
+                                       "setupapi.dll",  "ntshrui.dll",       "windowscodecs.dll",
+                                       "explorerframe.dll", "browseui.dll", "shdocvw.dll"};
