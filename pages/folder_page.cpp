@@ -227,7 +227,7 @@ void GoOn(HWND page) {
   g_wndPos.SavePlacement(page);
   g_wantDesktopLink = SendDlgItemMessageA(page, IDC_FOLDER_DESKTOP_LINK, BM_GETCHECK, 0, 0) == BST_CHECKED;
   g_wantProgramsLink = SendDlgItemMessageA(page, IDC_FOLDER_PROGRAMS_LINK, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  OpenNextPage(page, IDD_PROGRESS_PAGE, ProgressDlgProc);
+  OpenProgressPage(page);
 }
 
 void GoBack(HWND page) {
@@ -236,9 +236,9 @@ void GoBack(HWND page) {
   ShowWindow(modePage, SW_SHOW);
   SetFocus(modePage);
   UpdateWindow(modePage);
-  // The page is only hidden, never destroyed; the next forward step from the
-  // mode page makes a new one.
-  SendMessageA(page, WM_DESTROY, 0, 0);
+  // The next forward step from the mode page makes a new page; this one
+  // would only keep its memory.
+  DestroyWindow(page);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ void RunWithoutInstalling(HWND page) {
     RefuseToGoOn(page, problem);
     return;
   }
-  OpenNextPage(page, IDD_PROGRESS_PAGE, ProgressDlgProc);
+  OpenProgressPage(page);
 }
 
 }  // namespace

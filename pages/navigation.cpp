@@ -8,14 +8,35 @@
 
 const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
 
-bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
-  HWND next = CreateDialogParam1251(g_hInstance, templateId, page, procedure, 0);
+namespace {
+
+HWND OpenPage(HWND page, HWND owner, int templateId, DLGPROC procedure) {
+  HWND next = CreateDialogParam1251(g_hInstance, templateId, owner, procedure, 0);
   if (!next) {
     MessageBox1251(page, kPageOpenFailedText, kErrorCaption, MB_OK);
-    return false;
+    return NULL;
   }
   ShowWindow(page, SW_HIDE);
   ShowWindow(next, SW_SHOW);
+  return next;
+}
+
+}  // namespace
+
+bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
+  return OpenPage(page, page, templateId, procedure) != NULL;
+}
+
+bool OpenProgressPage(HWND page) {
+  // The mode page is the one page whose owner is the owner window; the
+  // folder page, when there is one, is the mode page's.
+  HWND modePage = page;
+  while (GetParent(GetParent(modePage))) modePage = GetParent(modePage);
+  if (!OpenPage(page, GetParent(modePage), IDD_PROGRESS_PAGE, ProgressDlgProc)) return false;
+  // Nothing goes back from the progress page, and under Wine every
+  // top-level window that was ever shown keeps a surface of about a
+  // megabyte until it is destroyed. The folder page goes with its owner.
+  DestroyWindow(modePage);
   return true;
 }
 

@@ -37,6 +37,12 @@ void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* cap
 // stays shown and the user is told; returns false then.
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
 
+// Creates the progress page, owned by the owner window, hides this page,
+// shows the new one and destroys the pages before it, this one among them:
+// the caller must not touch its page afterwards. When the page cannot be
+// created this page stays shown and the user is told; returns false then.
+bool OpenProgressPage(HWND page);
+
 // Shows why the pages cannot go on with the chosen folders, under
 // "Ошибка". A damaged installer then ends: no other choice would mend it.
 void RefuseToGoOn(HWND page, const char* problem);

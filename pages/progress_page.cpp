@@ -174,7 +174,9 @@ void InitPage(HWND page) {
   g_progressDlg = page;
   if (g_mode.runOnly) EnableWindow(GetDlgItem(page, IDC_PROGRESS_START_APP), FALSE);
   SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_SETCHECK, BST_CHECKED, 0);
-  SendMessageA(page, WM_COMMAND, ID_START_WORKER, 0);
+  // Posted: the worker starts once the page is shown and the pages left
+  // behind are gone, not while it is being made.
+  PostMessageA(page, WM_COMMAND, ID_START_WORKER, 0);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ HWND WaitMessageBox(const Process& process, const char* caption, DWORD timeoutMs
 HWND FindMessageBox(const Process& process, const char* caption);
 // Waits until the window is gone or hidden.
 void WaitHidden(HWND window, const char* what, DWORD timeoutMs = kWaitMs);
+// Waits until the window is destroyed (hidden is not enough).
+void WaitDestroyed(HWND window, const char* what, DWORD timeoutMs = kWaitMs);
 // The shell's folder browser: a visible dialog of the process with a tree.
 // Fails at once when an error box appears instead.
 HWND WaitBrowser(const Process& process);

@@ -111,6 +111,15 @@ void WaitHidden(HWND window, const char* what, DWORD timeoutMs) {
   }
 }
 
+void WaitDestroyed(HWND window, const char* what, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (IsWindow(window)) {
+    if (GetTickCount() - start > timeoutMs)
+      Fail("%s still exists after %lu ms (%s)", what, timeoutMs, IsWindowVisible(window) ? "shown" : "hidden");
+    Sleep(kPollMs);
+  }
+}
+
 HWND WaitBrowser(const Process& setup) {
   DWORD start = GetTickCount();
   DialogQuery browser;

@@ -60,6 +60,11 @@ void InstallWithDefaults() {
   ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_BROWSE, true);
   std::string date = InstallDateNow();
   HWND progressPage = PressEnterOn(setup, folderPage, IDC_FOLDER_NEXT, kProgressPage);
+  // Nothing goes back from the progress page; hidden pages would keep
+  // their memory.
+  Step("the pages left behind are destroyed");
+  WaitDestroyed(folderPage, "the folder page");
+  WaitDestroyed(modePage, "the mode page");
   WaitDone(setup, progressPage);
   ExpectChecked(progressPage, IDC_PROGRESS_START_APP, true);
   Step("Enter on \"Готово\"");
@@ -386,7 +391,8 @@ void BackThenRun() {
     Fail("the folder page opened at %ld,%ld, the mode page stood at %ld,%ld", rect.left, rect.top, kFirst.x, kFirst.y);
   Step("press \"< Назад\"");
   Click(folderPage, IDC_FOLDER_BACK);
-  WaitHidden(folderPage, "the folder page");
+  // The next "Далее >" makes a new folder page.
+  WaitDestroyed(folderPage, "the folder page left by \"< Назад\"");
   modePage = WaitPage(setup, kModePage);
   // Moved again: nothing is saved on the way back or by Run, so the
   // progress page follows the placement saved when Install went forward.

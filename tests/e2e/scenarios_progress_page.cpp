@@ -642,9 +642,12 @@ void FailedRunRollsBack() {
       WriteWholeFile(blocker, "in the way");
 
     Process setup = StartInstaller(RunEnvironment(run));
-    ChooseRun(setup);
+    HWND modePage = ChooseRun(setup);
     Step("%s: wait for the error message", failure.what);
     HWND box = WaitMessageBox(setup, kErrorCaption, kRunMs);
+    // Nothing goes back from the progress page; a hidden page would keep
+    // its memory.
+    if (IsWindow(modePage)) Fail("%s: the mode page is still there behind the progress page", failure.what);
     std::string text = MessageBoxText(box);
     if (text != failure.text)
       Fail("%s: the message reads \"%s\", expected \"%s\"", failure.what, text.c_str(), failure.text);
