@@ -8,6 +8,7 @@
 #include "integration/registration.h"
 #include "pages/pages.h"
 #include "payload/previous_files.h"
+#include "payload/progress_frames.h"
 #include "payload/worker.h"
 #include "resources/resource_ids.h"
 #include "shell/messages.h"
@@ -203,6 +204,9 @@ INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM)
       switch (LOWORD(wParam)) {
         case ID_START_WORKER:
           StartWorker(page);
+          return TRUE;
+        case ID_SHOW_PROGRESS:
+          ShowProgressFrame(page);
           return TRUE;
         case ID_WORKER_DONE:
           WorkerDone(page);

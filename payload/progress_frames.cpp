@@ -7,6 +7,7 @@
 #endif
 
 #include "resources/resource_ids.h"
+#include "shell/messages.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -16,9 +17,10 @@ namespace {
 DWORD TickClock() { return GetTickCount(); }
 
 #ifdef VANTOREL_COUNT_PAGE_MESSAGES
-// The benchmark build only (bench/run.sh): the messages sent to the page in
-// the process so far, written to the file that VANTOREL_PAGE_MESSAGES_FILE
-// names each time a call ends, so that the file holds the run's total.
+// The benchmark build only (bench/run.sh): the messages sent or posted to
+// the page in the process so far, written to the file that
+// VANTOREL_PAGE_MESSAGES_FILE names each time a call ends, so that the file
+// holds the run's total.
 unsigned long pageMessages = 0;
 #endif
 
@@ -28,16 +30,48 @@ void CountMessage() {
 #endif
 }
 
-void Send(int id, UINT message, WPARAM wParam, LPARAM lParam) {
-  CountMessage();
-  SendDlgItemMessageA(g_progressDlg, id, message, wParam, lParam);
-}
+// What the worker has handed over and the page has not shown yet. Written
+// by the worker, read and cleared by the page, always under the lock.
+struct PageFrame {
+  char label[MAX_PATH];
+  bool labelChanged;
+  uint32_t filePosition;
+  bool filePositionChanged;
+  uint32_t filesDone;
+  bool filesDoneChanged;
+  bool noticePending;  // a notice is posted and the page has not answered it
+};
 
-void SendBar(int id, FrameBar* bar) {
-  if (!bar->set || (bar->shown && bar->sent == bar->value)) return;
-  Send(id, PBM_SETPOS, bar->value, 0);
+PageFrame pageFrame;
+CRITICAL_SECTION pageFrameLock;
+
+// Made with the process, before WinMain and before any thread.
+struct PageFrameLockMaker {
+  PageFrameLockMaker() { InitializeCriticalSection(&pageFrameLock); }
+} pageFrameLockMaker;
+
+bool Changed(const FrameBar& bar) { return bar.set && !(bar.shown && bar.sent == bar.value); }
+
+void HandBar(FrameBar* bar, uint32_t* value, bool* changed) {
+  *value = bar->value;
+  *changed = true;
   bar->sent = bar->value;
   bar->shown = true;
+}
+
+// Under the lock: puts what changed since the last hand-over into the page's
+// frame. True when the page has something to show, from this call or an
+// earlier one.
+bool HandOver(ProgressFrames* frames) {
+  if (frames->file != frames->labelFile) {
+    CopyPath(pageFrame.label, frames->label);
+    pageFrame.labelChanged = true;
+    frames->labelFile = frames->file;
+  }
+  if (Changed(frames->filePosition))
+    HandBar(&frames->filePosition, &pageFrame.filePosition, &pageFrame.filePositionChanged);
+  if (Changed(frames->filesDone)) HandBar(&frames->filesDone, &pageFrame.filesDone, &pageFrame.filesDoneChanged);
+  return pageFrame.labelChanged || pageFrame.filePositionChanged || pageFrame.filesDoneChanged;
 }
 
 }  // namespace
@@ -47,6 +81,11 @@ FrameClock g_frameClock = TickClock;
 void BeginFrames(ProgressFrames* frames) {
   ZeroMemory(frames, sizeof *frames);
   frames->lastFrame = g_frameClock();
+  // The call before ended with a flush, which the page has shown.
+  EnterCriticalSection(&pageFrameLock);
+  pageFrame.labelChanged = pageFrame.filePositionChanged = pageFrame.filesDoneChanged = false;
+  pageFrame.noticePending = false;
+  LeaveCriticalSection(&pageFrameLock);
 }
 
 void EndFrames(const ProgressFrames*) {
@@ -83,15 +122,43 @@ void TickFrames(ProgressFrames* frames) {
   // Unsigned: right across GetTickCount's wrap.
   if (DWORD(now - frames->lastFrame) < kFrameMs) return;
   frames->lastFrame = now;
-  FlushFrames(frames);
+  if (!g_progressDlg) return;
+  EnterCriticalSection(&pageFrameLock);
+  // One notice at a time: the page shows the newest state when it answers,
+  // however many frames came meanwhile.
+  if (HandOver(frames) && !pageFrame.noticePending) {
+    CountMessage();
+    pageFrame.noticePending = PostMessageA(g_progressDlg, WM_COMMAND, ID_SHOW_PROGRESS, 0) != FALSE;
+  }
+  LeaveCriticalSection(&pageFrameLock);
 }
 
 void FlushFrames(ProgressFrames* frames) {
-  if (frames->file != frames->labelFile) {
-    CountMessage();
-    SetDlgItemText1251(g_progressDlg, IDC_PROGRESS_FILE_PATH, frames->label);
-    frames->labelFile = frames->file;
-  }
-  SendBar(IDC_PROGRESS_FILE_BAR, &frames->filePosition);
-  SendBar(IDC_PROGRESS_FILES_BAR, &frames->filesDone);
+  if (!g_progressDlg) return;
+  EnterCriticalSection(&pageFrameLock);
+  bool unshown = HandOver(frames);
+  LeaveCriticalSection(&pageFrameLock);
+  // Sent, not posted: a notice posted earlier may still be on its way.
+  if (!unshown) return;
+  CountMessage();
+  SendMessageA(g_progressDlg, WM_COMMAND, ID_SHOW_PROGRESS, 0);
+}
+
+void ShowProgressFrame(HWND page) {
+  PageFrame shown;
+  EnterCriticalSection(&pageFrameLock);
+  shown = pageFrame;
+  pageFrame.labelChanged = pageFrame.filePositionChanged = pageFrame.filesDoneChanged = false;
+  pageFrame.noticePending = false;
+  LeaveCriticalSection(&pageFrameLock);
+  if (shown.labelChanged) SetDlgItemText1251(page, IDC_PROGRESS_FILE_PATH, shown.label);
+  if (shown.filePositionChanged) SendDlgItemMessageA(page, IDC_PROGRESS_FILE_BAR, PBM_SETPOS, shown.filePosition, 0);
+  if (shown.filesDoneChanged) SendDlgItemMessageA(page, IDC_PROGRESS_FILES_BAR, PBM_SETPOS, shown.filesDone, 0);
+}
+
+bool FrameNoticePending() {
+  EnterCriticalSection(&pageFrameLock);
+  bool pending = pageFrame.noticePending;
+  LeaveCriticalSection(&pageFrameLock);
+  return pending;
 }

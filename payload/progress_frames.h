@@ -1,10 +1,14 @@
-// The progress page at the screen's pace. Every send to the page is a
-// synchronous cross-thread message that waits for a repaint, so the
-// extraction keeps the newest state here and sends it at most once per
-// frame, only what changed since the frame before; a screen shows about 30
-// frames a second, and every update beyond that is drawn and thrown away.
-// FlushFrames makes the page exact where a person looks: before a pause, at a
-// failure and at the end.
+// The progress page at the screen's pace, without the worker waiting on it.
+// The extraction keeps the newest state here and hands it to the page at
+// most once per frame, only what changed since the frame before; a screen
+// shows about 30 frames a second, and every update beyond that is drawn and
+// thrown away. A frame is handed over through a buffer under a lock and a
+// posted notice (ID_SHOW_PROGRESS), which the page answers with
+// ShowProgressFrame: a synchronous send would make the worker wait for the
+// page's repaint, a few milliseconds under Wine. FlushFrames makes the page
+// exact where a person looks, before a pause, at a failure and at the end,
+// and there it waits for the page: the page must show that state before the
+// worker goes on (into the pause, the rollback, the completion).
 #pragma once
 
 #include <windows.h>
@@ -24,19 +28,19 @@ extern FrameClock g_frameClock;
 
 // What the page should show, IDC_PROGRESS_FILE_PATH (the file being
 // written), IDC_PROGRESS_FILE_BAR (the position in it) and
-// IDC_PROGRESS_FILES_BAR (the files finished in the run), and what it was
-// last sent. One per extraction call, on the worker's stack.
+// IDC_PROGRESS_FILES_BAR (the files finished in the run), and what was last
+// handed to the page. One per extraction call, on the worker's stack.
 struct FrameBar {
   uint32_t value;
   bool set;    // a value was given
   uint32_t sent;
-  bool shown;  // a value was sent
+  bool shown;  // a value was handed over
 };
 
 struct ProgressFrames {
   char label[MAX_PATH];
   uint32_t file;       // the files begun
-  uint32_t labelFile;  // the file whose label was sent last
+  uint32_t labelFile;  // the file whose label was handed over last
   FrameBar filePosition;
   FrameBar filesDone;
   DWORD lastFrame;
@@ -52,7 +56,17 @@ void FrameFile(ProgressFrames* frames, const char* path);  // the label
 void FrameFilePosition(ProgressFrames* frames, uint32_t position);
 void FrameFilesDone(ProgressFrames* frames, uint32_t count);
 
-// After every piece: sends a frame when one is due.
+// After every piece: hands a frame to the page when one is due, and goes on
+// at once.
 void TickFrames(ProgressFrames* frames);
-// Sends what changed, now.
+// Hands what changed to the page now, and returns once the page shows it.
 void FlushFrames(ProgressFrames* frames);
+
+// The page's side, on its own thread, for ID_SHOW_PROGRESS: shows on page
+// what the worker handed over since the last call (nothing when a flush has
+// shown it already).
+void ShowProgressFrame(HWND page);
+
+// Whether a posted notice waits for the page (for tests, which keep the
+// worker in step with the page through their clock).
+bool FrameNoticePending();

@@ -509,14 +509,23 @@ void TypedFoldersMadeCanonical() {
     SetCase(install);
     std::string installDir = root + c.canonicalInstall, workDir = root + c.canonicalWork;
     DeferRemoveInstallation(installDir, workDir);
+    // A file of someone else's in the install folder: Install asks before it
+    // goes on, and the page, which the progress page then destroys, can be
+    // read while it asks.
+    MakeFolder(installDir);
+    WriteWholeFile(installDir + "\\other.txt", "someone else's");
     Process setup = StartInstaller();
     HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, install);
     SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, root + c.work);
-    HWND progressPage = GoOnToProgress(setup, folderPage);
+    Step("press \"Далее >\"; the question for the install folder");
+    Click(folderPage, IDC_FOLDER_NEXT);
+    WaitMessageBox(setup, kForeignFolderCaption);
     Step("the edits show the canonical folders");
     ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
     ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, workDir.c_str());
+    AnswerForeignFolderQuestion(setup, installDir, IDYES);
+    HWND progressPage = WaitPage(setup, kProgressPage);
     WaitDone(setup, progressPage);
     Finish(setup, progressPage, false);
     ExpectPayloadInstalled(installDir, workDir);

@@ -157,6 +157,46 @@ TEST_F(ExtractTest, PageFollowsRunAtFramePaceWhateverTheClock) {
   }
 }
 
+// The worker hands frames over without waiting for the page: with a frame
+// due after every piece and the page's thread taking no message, every
+// piece is written, and only the last frame (the page must show the end
+// before the worker goes on) waits for the page. The frames between come to
+// the page as one notice at a time, each showing the newest state.
+TEST_F(ExtractTest, WorkerGoesOnWhileThePageTakesNoMessage) {
+  ContainerBuilder builder;
+  builder.AddPattern("a.bin", "\\", 5000, 81);
+  builder.AddPattern("b.bin", "\\sub\\", 70000, 82);
+  builder.AddPattern("c.bin", "\\", 3, 83);
+  std::vector<unsigned char> container = builder.Build();
+  // 40 + 547 + 1 pieces, and the reading at the call's start.
+  const uint32_t kLastReading = 1 + 40 + 547 + 1;
+  UseFrameClock(1, false);
+
+  ExtractRun run;
+  run.Start(container, builder.Count(), scratch, 0, false);
+  DWORD start = GetTickCount();
+  while (FrameClockReadings() < kLastReading && !run.Done() && GetTickCount() - start < 30000) Sleep(1);
+  EXPECT_EQ(kLastReading, FrameClockReadings()) << "the worker waited for the page before its last piece";
+  EXPECT_FALSE(run.Done()) << "the worker ended before the page showed its end";
+  EXPECT_TRUE(dialog.events.empty()) << "the page took a message";
+  ASSERT_TRUE(run.PumpUntilDone(60000));
+  ASSERT_TRUE(run.Result()) << g_errorText;
+
+  // At most one notice was posted (the page answered none while the worker
+  // ran), then the end was sent: each control was set at most twice, and
+  // the page ends exact.
+  const std::vector<std::string> paths = {scratch + "\\a.bin", scratch + "\\sub\\b.bin", scratch + "\\c.bin"};
+  std::vector<FileEvents> files = GroupByFile(dialog.events);
+  ASSERT_FALSE(files.empty());
+  EXPECT_LE(files.size(), 2u);
+  EXPECT_EQ(paths.back(), files.back().label);
+  EXPECT_EQ(1000u, PositionsOf(dialog.events, IDC_PROGRESS_FILE_BAR).back());
+  EXPECT_EQ(3u, PositionsOf(dialog.events, IDC_PROGRESS_FILES_BAR).back());
+  EXPECT_LE(dialog.events.size(), 6u);
+  for (size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(FileHolds(paths[i], builder.Data(i)));
+  EXPECT_TRUE(RecordHolds(paths));
+}
+
 // However many separators end the target folder, the file of a root entry
 // is joined to it by exactly one backslash.
 TEST_F(ExtractTest, TargetFolderEndingInSeparatorsGetsOneBackslash) {

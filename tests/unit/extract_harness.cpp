@@ -9,6 +9,7 @@
 #include "payload/extract.h"
 #include "payload/progress_frames.h"
 #include "resources/resource_ids.h"
+#include "shell/messages.h"
 #include "shell/state.h"
 
 const char kUntouchedErrorText[] = "#untouched#";
@@ -21,14 +22,36 @@ RecordingDialog* g_recording = nullptr;
 // worker waits for its send.
 std::atomic<uint32_t> clockReadings(0);
 std::atomic<uint32_t> clockDueEvery(1);
+std::atomic<bool> clockInStep(true);
 
+std::function<void(uint32_t)> clockAction;
+// The dialog is showing a frame.
+std::atomic<bool> showingFrame(false);
+
+// The worker does not wait for the page's frames; this clock makes it, so
+// that every frame shows exactly where the run stood when it was due: the
+// worker reads the clock only once the page has shown the frame before.
+// Reading r + 1 comes after the next piece, before anything more is handed
+// over, so the page shows frame r while the count still says r.
 DWORD CountingClock() {
+  DWORD start = GetTickCount();
+  while (clockInStep && (FrameNoticePending() || showingFrame) && GetTickCount() - start < 20000) Sleep(1);
   uint32_t reading = ++clockReadings;
+  if (clockAction) clockAction(reading);
   uint32_t every = clockDueEvery;
   return every == 0 ? 0 : reading / every * kFrameMs;
 }
 
-INT_PTR CALLBACK QuietDlgProc(HWND, UINT message, WPARAM, LPARAM) {
+// The progress page's part in the frames: it shows each one it is told of.
+INT_PTR CALLBACK QuietDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_SHOW_PROGRESS) {
+    // Set before the notice is taken, so that the clock never finds both
+    // the notice answered and the frame not yet shown.
+    showingFrame = true;
+    ShowProgressFrame(dialog);
+    showingFrame = false;
+    return TRUE;
+  }
   return message == WM_INITDIALOG;
 }
 
@@ -38,11 +61,15 @@ std::string RootScratch() {
 
 }  // namespace
 
-void UseFrameClock(uint32_t every) {
+void UseFrameClock(uint32_t every, bool inStep) {
   clockDueEvery = every;
+  clockInStep = inStep;
   clockReadings = 0;
+  clockAction = nullptr;
   g_frameClock = CountingClock;
 }
+
+void AtFrameClockReading(std::function<void(uint32_t)> action) { clockAction = action; }
 
 uint32_t FrameClockReadings() { return clockReadings; }
 
@@ -123,7 +150,6 @@ LRESULT CALLBACK RecordingDialog::ControlProc(HWND control, UINT message, WPARAM
     if (message == WM_SETTEXT && lParam) event.text = WideToText((const wchar_t*)lParam);
     event.reading = clockReadings;
     recording->events.push_back(event);
-    if (recording->onEvent) recording->onEvent(event);
   }
   return CallWindowProcW(original, control, message, wParam, lParam);
 }

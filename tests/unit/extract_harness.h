@@ -1,8 +1,8 @@
 // The bench for ExtractContainer: a real dialog with the progress page's
 // three controls, owned by the test's thread (the interface thread), which
-// records every PBM_SETPOS and WM_SETTEXT that reaches them, while the
-// extraction runs on a worker thread, as in the installer, and every
-// SendDlgItemMessageA it makes waits until this thread has handled it.
+// shows the frames the worker hands over as the progress page does and
+// records every PBM_SETPOS and WM_SETTEXT that reaches its controls, while
+// the extraction runs on a worker thread, as in the installer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,9 +33,18 @@ struct ControlEvent {
 // extraction reads it once when a call starts and once after every piece,
 // so reading 1 + p follows the call's piece p. ExtractTest sets every
 // reading due, so that the page hears every change, as a slow clock would
-// never let it.
-void UseFrameClock(uint32_t every);
+// never let it. The worker does not wait for the page's frames; inStep
+// makes the clock wait, before it counts a reading, until the page has
+// shown the frame handed over before, so that each frame shows where the
+// run stood when it was due. With inStep false the worker runs ahead of
+// the page, as with the real clock.
+void UseFrameClock(uint32_t every, bool inStep = true);
 uint32_t FrameClockReadings();
+// Called on the worker thread at every reading of the clock, with its
+// number, before the worker goes on: where a test acts at an exact point
+// of the run (a pause or cancel asked after piece p acts at reading 1 + p,
+// before piece p + 1). UseFrameClock clears it.
+void AtFrameClockReading(std::function<void(uint32_t)> action);
 
 // What the controls received for one file: everything from the label that
 // names it up to the label of the next file.
@@ -59,10 +68,6 @@ class RecordingDialog {
   HWND Window() const { return dialog_; }
 
   std::vector<ControlEvent> events;
-  // Called on the interface thread after each event is recorded, while the
-  // worker waits for its send to return: a test acts here at an exact
-  // point of the run (pause, cancel).
-  std::function<void(const ControlEvent&)> onEvent;
 
  private:
   static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);

@@ -151,9 +151,12 @@ TEST_F(ExtractTest, FolderMadeByTheRunKeepsNothingAndRollsBackToNothing) {
 // written completely (two of them replacing files), the last one, which
 // replaces a file too, in part; all of them go back.
 TEST_F(KeepTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
-  dialog.onEvent = [&](const ControlEvent& event) {
-    if (event.control == IDC_PROGRESS_FILE_BAR && event.value == 512 && g_extractedCount == 3) g_cancelRequested = true;
-  };
+  // After the fourth piece of the last file: the clock is read on the
+  // worker after every piece, and the record has three files then.
+  int piecesOfLast = 0;
+  AtFrameClockReading([&](uint32_t) {
+    if (g_extractedCount == 3 && ++piecesOfLast == 4) g_cancelRequested = true;
+  });
   EXPECT_FALSE(RunExtract(payload.container, payload.builder.Count(), scratch));
   EXPECT_STREQ(kCancelledText, g_errorText);
   ASSERT_EQ(4, g_extractedCount);

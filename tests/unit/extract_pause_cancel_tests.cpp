@@ -3,9 +3,9 @@
 // ends the run before the next piece, with the file reached so far kept in
 // the record for the rollback.
 //
-// The requests are made from the interface thread at exact points of the
-// run: inside the handling of a control message, while the worker waits for
-// its send to return, so the worker sees them before its next piece.
+// The requests are made at exact points of the run: from the frame clock,
+// which the worker reads after every piece, so the worker sees them before
+// its next piece.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,10 +32,14 @@ std::vector<uint32_t> Steps(uint32_t first, uint32_t last) {
   return steps;
 }
 
+// The pieces a file of size bytes is written in; an empty file gets one.
+uint32_t Pieces(size_t size) { return size == 0 ? 1 : uint32_t((size + 127) / 128); }
+
 struct PauseCase {
   const char* label;
   size_t size;
-  int pauseAtPosition;  // -1: requested before the run starts
+  uint32_t pauseAfterPiece;  // 0: requested before the run starts
+  uint32_t heldPosition;     // IDC_PROGRESS_FILE_BAR while paused
   std::vector<uint32_t> filePositions;  // IDC_PROGRESS_FILE_BAR over the whole run
 };
 
@@ -46,12 +50,13 @@ struct PauseCase {
 // position; the 0 of the file's start only when a pause shows it before the
 // first piece (otherwise the first piece's position takes its place).
 const PauseCase kPauseCases[] = {
-    {"pause requested before the run, 1999 bytes", 1999, -1,
+    {"pause requested before the run, 1999 bytes", 1999, 0, 0,
      {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
-    {"pause requested at position 640 of 1999 bytes", 1999, 640,
+    {"pause requested after piece 5 (position 640) of 1999 bytes", 1999, 5, 640,
      {128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
-    // The first piece leaves it at 0 (128 / 716).
-    {"pause requested at position 500 of 700 KB", kPausedFileSize, 500, Steps(0, 1001)},
+    // The first piece leaves it at 0 (128 / 716); 2797 pieces reach 500
+    // (358016 / 716), 2796 give 499.
+    {"pause requested after piece 2797 (position 500) of 700 KB", kPausedFileSize, 2797, 500, Steps(0, 1001)},
 };
 
 TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
@@ -66,16 +71,23 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     builder.AddPattern("paused.bin", "\\", c.size, 21);
     std::vector<unsigned char> container = builder.Build();
 
-    if (c.pauseAtPosition < 0) g_pauseRequested = true;
-    dialog.onEvent = [&](const ControlEvent& event) {
-      if (event.control == IDC_PROGRESS_FILE_BAR && int(event.value) == c.pauseAtPosition) g_pauseRequested = true;
-    };
+    if (c.pauseAfterPiece == 0) g_pauseRequested = true;
+    // Reading 1 is the call's start; reading 1 + p follows piece p.
+    UseFrameClock(1);
+    AtFrameClockReading([&](uint32_t reading) {
+      if (c.pauseAfterPiece > 0 && reading == 1 + c.pauseAfterPiece) g_pauseRequested = true;
+    });
     ExtractRun run;
     run.Start(container, 1, folder, 0, false);
-    // Let the run reach the pause (label and position 0 at least), then
-    // watch it for longer than a sleep.
-    ASSERT_TRUE(run.PumpUntil([&] { return g_pauseRequested && dialog.events.size() >= 2; }, 20000))
-        << "the run never reached position " << c.pauseAtPosition;
+    // Let the run reach the pause (label and the held position at least),
+    // then watch it for longer than a sleep.
+    ASSERT_TRUE(run.PumpUntil(
+        [&] {
+          std::vector<uint32_t> positions = PositionsOf(dialog.events, IDC_PROGRESS_FILE_BAR);
+          return g_pauseRequested && !positions.empty() && positions.back() == c.heldPosition;
+        },
+        20000))
+        << "the run never showed position " << c.heldPosition;
     run.PumpFor(100);
     size_t eventsAtPause = dialog.events.size();
     int64_t sizeAtPause = SizeOnDisk(path);
@@ -85,9 +97,9 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     EXPECT_EQ(eventsAtPause, dialog.events.size()) << "the controls moved while paused";
     std::vector<FileEvents> files = GroupByFile(dialog.events);
     ASSERT_EQ(1u, files.size());
-    uint32_t held = c.pauseAtPosition < 0 ? 0 : uint32_t(c.pauseAtPosition);
-    EXPECT_EQ(held, files[0].filePositions.back()) << "IDC_PROGRESS_FILE_BAR went on past the pause";
-    if (c.pauseAtPosition < 0) {
+    EXPECT_EQ(c.heldPosition, files[0].filePositions.back()) << "IDC_PROGRESS_FILE_BAR went on past the pause";
+    EXPECT_EQ(1 + c.pauseAfterPiece, FrameClockReadings()) << "the worker went on past the pause";
+    if (c.pauseAfterPiece == 0) {
       EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
     }
 
@@ -134,13 +146,13 @@ TEST_F(ExtractTest, CancelBeforeFirstPieceKeepsEmptyFileInRecord) {
                                             folder + "\\d.bin"};
 
     if (c.cancelAtFile == 0) g_cancelRequested = true;
-    std::string label;
-    dialog.onEvent = [&](const ControlEvent& event) {
-      if (event.control == IDC_PROGRESS_FILE_PATH) label = event.text;
-      if (c.cancelAtFile > 0 && event.control == IDC_PROGRESS_FILE_BAR && event.value == 1000 &&
-          label == paths[c.cancelAtFile - 1])
-        g_cancelRequested = true;
-    };
+    // After the last piece of the file before.
+    uint32_t cancelReading = 1;
+    for (int i = 0; i < c.cancelAtFile; ++i) cancelReading += Pieces(builder.Data(i).size());
+    UseFrameClock(1);
+    AtFrameClockReading([&](uint32_t reading) {
+      if (c.cancelAtFile > 0 && reading == cancelReading) g_cancelRequested = true;
+    });
     EXPECT_FALSE(RunExtract(container, builder.Count(), folder, kBase));
     EXPECT_STREQ(kCancelledText, g_errorText);
 
@@ -175,9 +187,12 @@ TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
   std::vector<unsigned char> container = builder.Build();
   std::string path = scratch + "\\big.bin";
 
-  dialog.onEvent = [&](const ControlEvent& event) {
-    if (event.control == IDC_PROGRESS_FILE_BAR && event.value == 400) g_pauseRequested = true;
-  };
+  // Position 400 is first reached after 2238 pieces (286464 / 716 = 400.09;
+  // 2237 pieces give 399.9).
+  const uint32_t kPausePiece = 2238;
+  AtFrameClockReading([&](uint32_t reading) {
+    if (reading == 1 + kPausePiece) g_pauseRequested = true;
+  });
   ExtractRun run;
   run.Start(container, builder.Count(), scratch, 0, false);
   ASSERT_TRUE(run.PumpUntil([] { return bool(g_pauseRequested); }, 20000)) << "the run never reached position 400";
@@ -190,9 +205,7 @@ TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
   EXPECT_FALSE(run.Result());
   EXPECT_STREQ(kCancelledText, g_errorText);
   EXPECT_TRUE(RecordHolds({path}));
-  // Position 400 is first reached after 2238 pieces (286464 / 716 = 400.09;
-  // 2237 pieces give 399.9).
-  std::vector<unsigned char> written(builder.Data(0).begin(), builder.Data(0).begin() + 286464);
+  std::vector<unsigned char> written(builder.Data(0).begin(), builder.Data(0).begin() + kPausePiece * 128);
   EXPECT_TRUE(FileHolds(path, written));
   EXPECT_FALSE(PathExists(scratch + "\\next.bin"));
   std::vector<FileEvents> files = GroupByFile(dialog.events);
