@@ -7,6 +7,7 @@
 
 #include "integration/registration.h"
 #include "pages/pages.h"
+#include "payload/payload_resources.h"
 #include "payload/previous_files.h"
 #include "payload/progress_frames.h"
 #include "payload/worker.h"
@@ -70,6 +71,8 @@ void StartWorker(HWND page) {
   // Set before the thread exists, so that a close request that reaches the
   // owner window at any time after this is taken for a cancel.
   g_workerRunning = true;
+  // The thread that checked the payload runs it too: one thread fewer.
+  if (RunOnPayloadCheckThread(InstallWorker)) return;
   HANDLE thread = CreateThread(NULL, 0, InstallWorker, NULL, 0, NULL);
   if (!thread) {
     EndRun(kEnded);

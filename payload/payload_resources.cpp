@@ -62,24 +62,36 @@ namespace {
 
 // The resources are mapped read-only and never change while the process
 // runs, so they are checked once: on a thread of its own from the start,
-// or by the first caller. The verdict is written before that thread ends,
-// or by the page that goes on to the run before it starts the worker
-// (thread creation orders the writes before its reads).
+// or by the first caller. The verdict is written before that thread sets
+// verdictIn, or by the page that goes on to the run before it starts the
+// worker (thread creation orders the writes before its reads).
 HANDLE checkThread;
+HANDLE verdictIn;  // manual reset
 bool checked;
 PayloadStatus verdict;
 Payload checkedPayload;
+// The run handed to the check's thread, and the event that hands it over.
+LPTHREAD_START_ROUTINE handedRun;
+HANDLE runHanded;
 
 DWORD WINAPI CheckOnItsOwnThread(LPVOID) {
   if (HoldsPayloadCheckForTest()) HoldForTest();
   verdict = CheckPayloadResources(&checkedPayload);
-  return 0;
+  SetEvent(verdictIn);
+  // Every thread costs about a megabyte of private memory under Wine,
+  // whatever its stack, so this one stays for the run rather than end and
+  // leave it to another. A process that never runs one ends it here.
+  WaitForSingleObject(runHanded, INFINITE);
+  return handedRun(NULL);
 }
 
 }  // namespace
 
 void StartPayloadCheck() {
   if (checked || checkThread) return;
+  verdictIn = CreateEventA(NULL, TRUE, FALSE, NULL);
+  runHanded = CreateEventA(NULL, FALSE, FALSE, NULL);
+  if (!verdictIn || !runHanded) return;
   checkThread = CreateThread(NULL, 0, CheckOnItsOwnThread, NULL, CREATE_SUSPENDED, NULL);
   if (!checkThread) return;
   // Below the pages, so that on one processor it takes only the time they
@@ -90,17 +102,25 @@ void StartPayloadCheck() {
 }
 
 HANDLE PayloadCheckUnderWay() {
-  return checkThread && WaitForSingleObject(checkThread, 0) == WAIT_TIMEOUT ? checkThread : NULL;
+  return checkThread && WaitForSingleObject(verdictIn, 0) == WAIT_TIMEOUT ? verdictIn : NULL;
 }
 
 PayloadStatus LoadPayload(Payload* payload) {
   if (checkThread) {
-    // Returns at once once the thread has ended; its writes come before.
-    WaitForSingleObject(checkThread, INFINITE);
+    // Returns at once once the verdict is in; its writes come before.
+    WaitForSingleObject(verdictIn, INFINITE);
   } else if (!checked) {
     verdict = CheckPayloadResources(&checkedPayload);
     checked = true;
   }
   if (verdict == kPayloadReady) *payload = checkedPayload;
   return verdict;
+}
+
+bool RunOnPayloadCheckThread(LPTHREAD_START_ROUTINE run) {
+  if (!checkThread || handedRun) return false;
+  handedRun = run;
+  // The run is what the user waits for now.
+  SetThreadPriority(checkThread, THREAD_PRIORITY_NORMAL);
+  return SetEvent(runHanded) != FALSE;
 }

@@ -22,8 +22,9 @@ enum PayloadStatus {
 };
 
 // Starts the check on a thread of its own, so that it runs while the first
-// pages are shown and read; the shipped installer's entry calls it. Without
-// it, the first LoadPayload checks.
+// pages are shown and read; the thread then waits to be handed the run
+// (RunOnPayloadCheckThread). The shipped installer's entry calls it.
+// Without it, the first LoadPayload checks.
 void StartPayloadCheck();
 
 // Fills *payload only when the status is kPayloadReady. The check runs once
@@ -33,9 +34,16 @@ void StartPayloadCheck();
 // messages meanwhile (AwaitPayloadVerdict, pages/pages.h).
 PayloadStatus LoadPayload(Payload* payload);
 
-// The check's thread while the verdict is not in yet (its handle is
-// signalled when it is), else NULL.
+// While the check's verdict is not in yet, an event that is signalled when
+// it is; else NULL.
 HANDLE PayloadCheckUnderWay();
+
+// Hands run to the check's thread, which runs it (once, at normal
+// priority) as soon as its verdict is in, and ends with it. False when
+// there is no such thread (StartPayloadCheck was not called, or could not
+// make it) or it has been handed a run already: the caller then makes a
+// thread of its own.
+bool RunOnPayloadCheckThread(LPTHREAD_START_ROUTINE run);
 
 // The check itself, made afresh on every call (for the benchmark).
 PayloadStatus CheckPayloadResources(Payload* payload);
