@@ -99,10 +99,11 @@ void NetworkFolderInstalledRepairedRemoved() {
     HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.install);
     SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, work);
+    // The folder page is gone once the progress page shows; the canonical
+    // form it took is judged by what the run recorded (InstallLocation,
+    // workpath), and the edits showing it where the page stays by
+    // guards.typed_folders_installed_in_canonical_form.
     HWND progressPage = GoOnToProgress(setup, folderPage);
-    Step("the edits show the canonical folders");
-    ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, c.canonicalInstall.c_str());
-    ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, workDir.c_str());
     WaitDone(setup, progressPage);
     Finish(setup, progressPage, false);
     ExpectPayloadInstalled(c.canonicalInstall, workDir);
