@@ -117,7 +117,7 @@ unsigned long EstimatedSizeKilobytes(uint64_t bytes) {
 bool OurValueText(OurValueData data, const char* installDir, std::string* out) {
   switch (data) {
     case kDataApplicationKey:
-      *out = std::string("Applications\\") + kProgramFileName;
+      *out = kApplicationKey;
       return true;
     case kDataContentType:
       *out = "application/package";

@@ -89,19 +89,25 @@ struct FileTypeValue {
   OurValueData data;
 };
 
-// The application's key, whose open command ".qvp" leads to.
+// The extension, the application's key it names as its program, whose
+// open command starts Vantorel.exe, and the file type "qvl" with a command
+// of its own. Each is the top of a tree below (kFileTypeTops).
+inline constexpr char kExtensionKey[] = ".qvp";
+inline constexpr char kApplicationKey[] = "Applications\\Vantorel.exe";
 inline constexpr char kApplicationCommandKey[] = "Applications\\Vantorel.exe\\shell\\open\\command";
+inline constexpr char kFileTypeKey[] = "qvl";
+inline constexpr char kFileTypeCommandKey[] = "qvl\\shell\\open\\command";
 
 // Every value an installation writes beneath HKEY_CLASSES_ROOT, in writing
 // order. Another program may own these keys too (".qvp" is an extension
 // anyone may claim): only these values are ours, and what they held before
 // is recorded so that Remove can put it back.
 inline constexpr FileTypeValue kFileTypeValues[] = {
-    {".qvp", "", kDataApplicationKey},
-    {".qvp", "Content Type", kDataContentType},
-    {".qvp", "PerceivedType", kDataPerceivedType},
+    {kExtensionKey, "", kDataApplicationKey},
+    {kExtensionKey, "Content Type", kDataContentType},
+    {kExtensionKey, "PerceivedType", kDataPerceivedType},
     {kApplicationCommandKey, "", kDataOpenCommand},
-    {"qvl\\shell\\open\\command", "", kDataOpenCommand},
+    {kFileTypeCommandKey, "", kDataOpenCommand},
     {"qvl\\DefaultIcon", "", kDataIconReference},
 };
 inline constexpr size_t kFileTypeValueCount = sizeof(kFileTypeValues) / sizeof(kFileTypeValues[0]);
@@ -110,10 +116,10 @@ inline constexpr size_t kFileTypeValueCount = sizeof(kFileTypeValues) / sizeof(k
 // order (".qvp\OpenWithList\Vantorel.exe" holds no value: its existence
 // offers the program in "Open with").
 inline constexpr const char* kFileTypeKeys[] = {
-    ".qvp",
+    kExtensionKey,
     ".qvp\\OpenWithList\\Vantorel.exe",
     kApplicationCommandKey,
-    "qvl\\shell\\open\\command",
+    kFileTypeCommandKey,
     "qvl\\DefaultIcon",
 };
 inline constexpr size_t kFileTypeKeyCount = sizeof(kFileTypeKeys) / sizeof(kFileTypeKeys[0]);
@@ -127,7 +133,7 @@ struct FileTypeTop {
   bool followsApplicationKey;
 };
 inline constexpr FileTypeTop kFileTypeTops[] = {
-    {".qvp", true}, {"Applications\\Vantorel.exe", true}, {"qvl", false}};
+    {kExtensionKey, true}, {kApplicationKey, true}, {kFileTypeKey, false}};
 
 // The top that key lies in (or is), or null.
 const FileTypeTop* FileTypeTopOf(const char* key);

@@ -1,7 +1,9 @@
 #include "integration/registry_access.h"
 
+#include "integration/installation_record.h"
 #include "payload/payload_limits.h"
 #include "shell/platform_text.h"
+#include "shell/system_info.h"
 
 namespace {
 
@@ -11,20 +13,7 @@ bool IsGone(LONG status) {
 
 }  // namespace
 
-REGSAM NativeRegistryView() {
-  // GetNativeSystemInfo is looked up by name: the oldest systems lack it,
-  // and they are 32-bit.
-  typedef void(WINAPI * NativeInfoFn)(LPSYSTEM_INFO);
-  NativeInfoFn nativeInfo =
-      (NativeInfoFn)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetNativeSystemInfo");
-  if (!nativeInfo) return 0;
-  SYSTEM_INFO info = {};
-  nativeInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-                 info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64
-             ? KEY_WOW64_64KEY
-             : 0;
-}
+REGSAM NativeRegistryView() { return REGSAM(RecordRegistryView(Is64BitSystem())); }
 
 bool ReadValueIn(HKEY root, const char* key, const char* name, REGSAM view, DWORD* type, std::string* data) {
   data->clear();

@@ -8,6 +8,7 @@
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
+#include "shell/system_info.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
+#include "shell/system_info.h"
 
 namespace {
 
-const char kFolderQuestionCaption[] = "Установка приложения Vantorel";
 const char kUnspellableDefaultText[] =
     "В имени папки по умолчанию есть символы, которых нет в кодировке Windows (1251); укажите другую папку:";
 const char kUnspellableChosenText[] =
@@ -71,9 +71,8 @@ void InitPage(HWND page) {
     RegisteredTargetFolder(g_installDir, g_installDir, problem);
     // A file that cannot be read leaves g_workDir as it is; a longer one
     // gives its first 259 characters.
-    size_t storedBytes;
     char text[MAX_PATH];
-    if (ReadWorkpathText(g_installDir, text, &storedBytes)) CopyPath(g_workDir, text);
+    if (ReadWorkpathText(g_installDir, text)) CopyPath(g_workDir, text);
     EnableWindow(GetDlgItem(page, IDC_FOLDER_INSTALL_EDIT), FALSE);
     EnableWindow(GetDlgItem(page, IDC_FOLDER_INSTALL_BROWSE), FALSE);
   }
@@ -81,7 +80,6 @@ void InitPage(HWND page) {
     SendDlgItemMessageA(page, IDC_FOLDER_DESKTOP_LINK, BM_SETCHECK, BST_CHECKED, 0);
     SendDlgItemMessageA(page, IDC_FOLDER_PROGRAMS_LINK, BM_SETCHECK, BST_CHECKED, 0);
     DefaultFolder(page, g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
-    SetDlgItemText1251(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
   }
   if (g_workDir[0] == 0) {
     if (IsVistaOrLater()) {
@@ -184,7 +182,7 @@ bool ForeignFolderAccepted(HWND page, const char* folder) {
                 "В папке\n%s\nуже есть файлы, и установленного Vantorel в ней нет. Файлы Vantorel заменят в ней "
                 "файлы с теми же именами.\n\nУстановить Vantorel в эту папку?",
                 folder);
-  return MessageBox1251(page, question, kFolderQuestionCaption, MB_YESNO) == IDYES;
+  return MessageBox1251(page, question, kInstallerTitle, MB_YESNO) == IDYES;
 }
 
 // The work folder of a Repair is taken as the installation recorded it

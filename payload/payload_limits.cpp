@@ -36,8 +36,9 @@ uint64_t PayloadTotalBytes(const void* container) {
 }
 
 size_t InstallFolderRoom(size_t longestTail, bool registry) {
-  // "\workpath" and "\Vantorel.exe" are joined to the install folder too.
-  const size_t programTail = std::strlen("\\Vantorel.exe");
+  // "\workpath" and "\Vantorel.exe", the longer, are joined to the install
+  // folder too.
+  const size_t programTail = 1 + std::strlen(kProgramFileName);
   size_t limit = MaxTargetForTail(longestTail > programTail ? longestTail : programTail);
   if (registry && limit > kMaxInstallDirForRegistry) limit = kMaxInstallDirForRegistry;
   return limit;

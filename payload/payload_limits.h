@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "integration/installation_record.h"
 #include "payload/container_format.h"
 
 // Windows takes a slash for a backslash in every path the installer is given.
@@ -93,8 +94,10 @@ inline size_t MaxTargetForTail(size_t tail) {
 
 // The install folder also ends up in the registry's open command,
 //   "<dir>\Vantorel.exe" "%1"
-// the longest text built from it, so it may have at most 239 characters.
-const size_t kMaxInstallDirForRegistry = kMaxPathChars - 20;
+// the longest text built from it (OpenCommandText): beside the folder and
+// the program's name, a backslash, four quotes, a blank and %1 (8
+// characters). So the folder may have at most 239 characters.
+const size_t kMaxInstallDirForRegistry = kMaxPathChars - 8 - (sizeof(kProgramFileName) - 1);
 
 // How long the target folders may be for a payload: the folder page's
 // limits for the embedded payload (payload/folder_room.*), and the packer's
@@ -118,4 +121,5 @@ size_t WorkFolderRoom(size_t longestTail);
 // XP may call its program-files folder something longer ("C:\Arquivos de
 // programas" in Brazilian Portuguese), and an administrator may move it:
 // there the folder page still refuses a default that does not fit.
-const size_t kLongestDefaultFolderChars = 42;
+const char kLongestProgramFilesFolder[] = "C:\\Program Files (x86)";
+const size_t kLongestDefaultFolderChars = sizeof(kLongestProgramFilesFolder) - 1 + sizeof(kFolderSuffix) - 1;

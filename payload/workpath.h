@@ -42,6 +42,8 @@ bool WorkpathFilePath(const char* installDir, char* out);
 bool WriteWorkpathFile(const char* installDir, const char* workDir);
 
 // Reads the file's text: at most kMaxPathChars bytes into text (terminated),
-// *storedBytes the file's whole length, which may be more than was read.
+// *storedBytes (when given) the file's whole length, which may be more than
+// was read: ResolveStoredWorkpath needs it to refuse what a reader that
+// takes the text as it is (the folder page) does not.
 // False, with text empty, when the file is missing or cannot be read.
-bool ReadWorkpathText(const char* installDir, char* text, size_t* storedBytes);
+bool ReadWorkpathText(const char* installDir, char* text, size_t* storedBytes = NULL);

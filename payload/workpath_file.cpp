@@ -24,7 +24,7 @@ bool WriteWorkpathFile(const char* installDir, const char* workDir) {
 
 bool ReadWorkpathText(const char* installDir, char* text, size_t* storedBytes) {
   text[0] = 0;
-  *storedBytes = 0;
+  if (storedBytes) *storedBytes = 0;
   char path[kPathTextBytes];
   if (!WorkpathFilePath(installDir, path)) return false;
   HANDLE file = CreateFile1251(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
@@ -40,6 +40,6 @@ bool ReadWorkpathText(const char* installDir, char* text, size_t* storedBytes) {
   size_t kept = got < kMaxPathChars ? got : kMaxPathChars;
   std::memcpy(text, bytes, kept);
   text[kept] = 0;
-  *storedBytes = size_t(length.QuadPart);
+  if (storedBytes) *storedBytes = size_t(length.QuadPart);
   return true;
 }

@@ -2,11 +2,13 @@
 #include <windows.h>
 
 #include "payload/payload_resources.h"
+#include "shell/captions.h"
 #include "shell/dll_loading.h"
 #include "shell/instance_guard.h"
 #include "shell/owner_window.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
+#include "shell/system_info.h"
 
 namespace {
 
@@ -39,18 +41,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // goes on to the run.
   StartPayloadCheck();
 
-  // A 32-bit process on 64-bit Windows sees x86 from GetSystemInfo; only
-  // GetNativeSystemInfo tells the truth, and XP before SP1 lacks it.
-  SYSTEM_INFO info = {};
-  typedef void(WINAPI * GetNativeSystemInfoFn)(LPSYSTEM_INFO);
-  GetNativeSystemInfoFn getNative =
-      (GetNativeSystemInfoFn)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetNativeSystemInfo");
-  if (getNative)
-    getNative(&info);
-  else
-    GetSystemInfo(&info);
-  g_is64BitOs = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-                info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+  g_is64BitOs = Is64BitSystem();
   g_hInstance = instance;
 
   // The progress page needs its bar class before any page exists. A failure

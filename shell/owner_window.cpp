@@ -7,7 +7,6 @@
 #include "shell/state.h"
 
 const char kOwnerClassName[] = "Installer for Vantorel";
-const char kInstallerTitle[] = "Установка приложения Vantorel";
 
 LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -5,6 +5,5 @@
 #include <windows.h>
 
 extern const char kOwnerClassName[];
-extern const char kInstallerTitle[];
 
 LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

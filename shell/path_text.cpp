@@ -50,9 +50,3 @@ bool PathWithinFolder(const char* path, const char* folder) {
   if (length == 0 || std::strlen(path) < length || !SameNames1251(path, length, folder, length)) return false;
   return path[length] == 0 || IsPathSeparator(path[length]);
 }
-
-bool IsVistaOrLater() {
-  OSVERSIONINFOA info = {};
-  info.dwOSVersionInfoSize = sizeof(info);
-  return GetVersionExA(&info) && info.dwMajorVersion > 5;
-}

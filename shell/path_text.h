@@ -43,6 +43,3 @@ inline size_t DropLongPathPrefix(char* path) {
   std::memmove(path + to, path + from, std::strlen(path + from) + 1);
   return from - to;
 }
-
-// The system's major version is 6 (Vista) or more.
-bool IsVistaOrLater();

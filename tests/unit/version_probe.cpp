@@ -6,7 +6,7 @@
 // systems, so Windows 8 and later report themselves as 6.2 to it.
 #include <windows.h>
 
-#include "shell/path_text.h"
+#include "shell/system_info.h"
 
 int main() {
   OSVERSIONINFOA info = {};

@@ -7,7 +7,7 @@
 
 #include <string.h>
 
-#include "shell/path_text.h"
+#include "shell/system_info.h"
 
 namespace {
 
