@@ -193,30 +193,6 @@ unsigned long FirstCharacterOutside1251(const wchar_t* wide) {
 
 // --- Texts as Windows compares names ---------------------------------------
 
-bool SameNames1251(const char* a, const char* b) {
-  return SameNames1251(a, std::strlen(a), b, std::strlen(b));
-}
-
-bool SameNames1251(const char* a, size_t aLength, const char* b, size_t bLength) {
-  if (aLength == bLength && std::memcmp(a, b, aLength) == 0) return true;
-  // One character a byte, and a letter and its capital are one character
-  // each: texts of different lengths are different names.
-  if (aLength != bLength) return false;
-  CWideText left(a, aLength);
-  CWideText right(b, bLength);
-  if (!left.ok() || !right.ok()) return false;
-  // Simple upper case, the same for every locale, as the file system's
-  // table has it.
-  int length = int(aLength);
-  CWideBuffer upperLeft(aLength + 1);
-  CWideBuffer upperRight(aLength + 1);
-  if (!upperLeft.ok() || !upperRight.ok()) return false;
-  if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, left.get(), length, upperLeft.get(), length) != length ||
-      LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, right.get(), length, upperRight.get(), length) != length)
-    return false;
-  return std::wmemcmp(upperLeft.get(), upperRight.get(), aLength) == 0;
-}
-
 const char* PathFindFileName1251(const char* path) {
   const char* slash = std::strrchr(path, '\\');
   return slash ? slash + 1 : path;

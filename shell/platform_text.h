@@ -43,6 +43,8 @@
 
 #include <cstddef>
 
+#include "payload/name_rules.h"
+
 const UINT kTextCodePage = 1251;
 
 // --- Conversions ----------------------------------------------------------
@@ -63,12 +65,9 @@ unsigned long FirstCharacterOutside1251(const wchar_t* wide);
 
 // --- Texts as Windows compares names ---------------------------------------
 
-// Equal without regard to case, as the file system and the registry compare
-// names, for every letter of 1251 (Cyrillic included) whatever the system's
-// code page; lstrcmpiA and CompareStringA would read the texts in that code
-// page instead. A text that 1251 cannot hold equals only its own bytes.
-bool SameNames1251(const char* a, const char* b);
-bool SameNames1251(const char* a, size_t aLength, const char* b, size_t bLength);
+// SameNames1251: equal without regard to case, as the file system and the
+// registry compare names, for every letter of 1251 whatever the system's
+// code page. Plain C++, which the host's rules share (payload/name_rules.h).
 
 // The file name part of a path: the text after its last backslash (all of
 // it when there is none). Byte by byte: PathFindFileNameA and PathStripPathA

@@ -83,7 +83,7 @@ class Scanner {
       } else if (S_ISLNK(st.st_mode)) {
         Problem(hostPath, "is a symbolic link; put the file or folder itself there");
       } else if (S_ISDIR(st.st_mode)) {
-        if (programFiles_ && relativeDir == "\\" && FoldCase1251(name1251) == "UNINSTALL.EXE")
+        if (programFiles_ && relativeDir == "\\" && FoldCase1251(name1251) == FoldCase1251(kUninstallerFileName))
           Problem(hostPath, "is a folder; Remove starts Uninstall.exe from the install folder's root, so that "
                             "name must be a file there (without one, the build adds the project's "
                             "uninstaller)");

@@ -10,7 +10,6 @@
 // why not, as a phrase that follows the name in a message.
 std::string WindowsNameProblem(const std::string& name);
 
-// The upper-case form of a 1251 text as Windows compares names: ASCII and
-// the Cyrillic letters of the code page, Ё and the Serbian, Macedonian,
-// Ukrainian and Belarusian letters included.
+// The upper-case form of a 1251 text as Windows compares names
+// (UpperCase1251, payload/name_rules.h).
 std::string FoldCase1251(const std::string& text);
