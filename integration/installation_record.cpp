@@ -2,41 +2,13 @@
 
 #include <cstring>
 
+#include "payload/name_rules.h"
 #include "payload/payload_limits.h"
 #include "payload/workpath.h"
 
 namespace {
 
-// Code page 1251: A-Z, А-Я (0xC0-0xDF) and Ё (0xA8), plus the Ukrainian and
-// Belarusian letters that Windows folds as well.
-unsigned char Fold(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDF) return c + 32;
-  switch (c) {
-    case 0xA8: return 0xB8;  // Ё
-    case 0xAA: return 0xBA;  // Є
-    case 0xAF: return 0xBF;  // Ї
-    case 0xB2: return 0xB3;  // І
-    case 0xA5: return 0xB4;  // Ґ
-    case 0xA1: return 0xA2;  // Ў
-    case 0x80: return 0x90;  // Ђ
-    case 0x81: return 0x83;  // Ѓ
-    case 0x8A: return 0x9A;  // Љ
-    case 0x8C: return 0x9C;  // Њ
-    case 0x8D: return 0x9D;  // Ќ
-    case 0x8E: return 0x9E;  // Ћ
-    case 0x8F: return 0x9F;  // Џ
-    case 0xA3: return 0xBC;  // Ј
-    case 0xBD: return 0xBE;  // Ѕ
-  }
-  return c;
-}
-
-bool SameLength(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (Fold((unsigned char)a[i]) != Fold((unsigned char)b[i])) return false;
-  return true;
-}
+bool SameLength(const char* a, const char* b, size_t length) { return SameNames1251(a, length, b, length); }
 
 // The length a folder text keeps without its trailing backslashes; a drive
 // root keeps its own ("C:\").
@@ -134,13 +106,10 @@ bool OurValueText(OurValueData data, const char* installDir, std::string* out) {
   return false;
 }
 
-bool SameRecordText(const char* a, const char* b) {
-  size_t length = std::strlen(a);
-  return std::strlen(b) == length && SameLength(a, b, length);
-}
+bool SameRecordText(const char* a, const char* b) { return SameNames1251(a, b); }
 
 bool SameRecordText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && SameLength(a.data(), b.data(), a.size());
+  return SameNames1251(a.data(), a.size(), b.data(), b.size());
 }
 
 bool SameRecordFolder(const char* a, const char* b) {

@@ -151,8 +151,8 @@ bool IsVantorelValueText(OurValueData data, const char* text);
 
 // ---------------------------------------------------------------- comparisons
 
-// Windows compares file names and registry names without regard to case;
-// these fold the Latin and Cyrillic letters of code page 1251.
+// Windows compares file names and registry names without regard to case:
+// SameNames1251 (payload/name_rules.h).
 bool SameRecordText(const char* a, const char* b);
 bool SameRecordText(const std::string& a, const std::string& b);
 
