@@ -6,9 +6,9 @@
 #include "shell/platform_text.h"
 #include "shell/state.h"
 
-const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
-
 namespace {
+
+const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
 
 HWND OpenPage(HWND page, HWND owner, int templateId, DLGPROC procedure) {
   HWND next = CreateDialogParam1251(g_hInstance, templateId, owner, procedure, 0);

@@ -6,8 +6,6 @@
 
 #include "shell/captions.h"
 
-extern const char kPageOpenFailedText[];
-
 INT_PTR CALLBACK ModeDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FolderDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,16 +2,14 @@
 
 #include <cstring>
 
+#include "shell/bounded_text.h"
+
 const char kWorkpathFileName[] = "workpath";
 
 namespace {
 
-// Bounded append, the same cut as the installer's AppendPath.
-void Append(char* out, const char* text) {
-  size_t n = std::strlen(out);
-  while (*text && n < kMaxPathChars) out[n++] = *text++;
-  out[n] = 0;
-}
+// The installer's cut (AppendPath): what does not fit a path is cut off.
+void Append(char* out, const char* text) { BoundedAppend(out, text, kPathTextBytes); }
 
 }  // namespace
 
