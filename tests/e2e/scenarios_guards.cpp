@@ -793,6 +793,30 @@ void RemoveWithoutUninstallerRemovesByTheRecord() {
     if (FileExists(link)) Fail("the shortcut %s is left", link.c_str());
 }
 
+// An entry edited to record a user's file as its desktop shortcut, the
+// installation's files gone: Remove's Yes takes the entry away and leaves
+// the file, which is no Vantorel.lnk in a shortcut folder.
+void RemoveWithoutUninstallerLeavesAShortcutThatIsNotOurs() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-not-our-shortcut");
+  std::string installDir = root + "\\Install", mine = root + "\\my notes.txt";
+  WriteWholeFile(mine, "the user's");
+  Defer([] {
+    for (REGSAM view : {kView64, kView32}) DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view);
+  });
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", installDir, kView64);
+  RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "TableShortcut", mine, kView64);
+  Process setup = StartInstaller();
+  HWND page = WaitPage(setup, kModePage);
+  Click(page, IDC_MODE_REMOVE);
+  WaitChecked(page, IDC_MODE_REMOVE);
+  Click(page, IDC_MODE_NEXT);
+  PressMessageBoxButton(WaitMessageBox(setup, kRemoveCaption), IDYES);
+  ExpectExit0(setup, "Yes");
+  if (!FileExists(mine) || ReadWholeFile(mine) != "the user's") Fail("Remove deleted %s", mine.c_str());
+  if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, kView64)) Fail("the uninstall entry is left");
+}
+
 // Install into a folder that holds a user's files and no installation of
 // ours asks first, naming the folder: No leaves the folder page with
 // nothing made or changed; Yes installs.
@@ -878,6 +902,8 @@ std::vector<Scenario> GuardScenarios() {
       {"guards.installer_and_uninstaller_exclude_each_other", InstallerAndUninstallerExcludeEachOther},
       {"guards.remove_with_files_gone_offers_to_clean_up", RemoveWithFilesGone},
       {"guards.remove_without_uninstaller_removes_by_the_record", RemoveWithoutUninstallerRemovesByTheRecord},
+      {"guards.remove_without_uninstaller_leaves_a_shortcut_that_is_not_ours",
+       RemoveWithoutUninstallerLeavesAShortcutThatIsNotOurs},
       {"guards.install_into_a_folder_of_someone_elses_asks_first", InstallIntoAFolderOfSomeoneElsesAsksFirst},
       {"guards.repair_of_a_folder_without_an_installation_refused", RepairOfAFolderWithoutAnInstallationRefused},
   };
