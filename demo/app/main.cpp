@@ -157,11 +157,17 @@ void WriteReport(const AppFacts& facts) {
   report += "host_line_2=" + facts.hostLine2 + "\r\n";
   report += "file=" + facts.openedFile + "\r\n";
   report += "status=" + (facts.missing.empty() ? std::string("complete") : facts.missing) + "\r\n";
-  HANDLE out = CreateFile1251(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  // Written beside the report and then moved over it, so that a reader
+  // polling for the report never meets it half written or still held open.
+  char partial[kPathCapacity];
+  if (!CopyPathText(partial, path) || std::strlen(partial) + 5 >= sizeof(partial)) return;
+  std::strcat(partial, ".part");
+  HANDLE out = CreateFile1251(partial, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (out == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(out, report.data(), DWORD(report.size()), &written, NULL);
+  BOOL wrote = WriteFile(out, report.data(), DWORD(report.size()), &written, NULL) && written == report.size();
   CloseHandle(out);
+  if (!wrote || !MoveFileEx1251(partial, path, MOVEFILE_REPLACE_EXISTING)) DeleteFile1251(partial);
 }
 
 INT_PTR CALLBACK AppDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
