@@ -28,6 +28,10 @@ inline constexpr char kJournalFileName[] = "vantorel-run.journal";
 
 // Appended to every default folder and to every folder chosen by browsing.
 inline constexpr char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
+// Below the user's TEMP: the folder Run without installing writes into. Its
+// Uninstall.exe is not an installation's.
+inline constexpr char kRunFolderSuffix[] = "\\Orvelstane\\Vantorel_Temp";
+
 // The maker's folder: the first part of the suffix, and the programs menu's
 // sub-folder on Vista and later.
 inline constexpr char kMakersFolderName[] = "Orvelstane";

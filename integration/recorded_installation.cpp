@@ -3,15 +3,22 @@
 #include "integration/installation_record.h"
 #include "integration/registry_access.h"
 #include "payload/workpath.h"
+#include "shell/path_text.h"
 #include "shell/platform_text.h"
 
 namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributes1251(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The folder Run without installing writes into: TEMP and the run suffix.
+bool IsRunFolder(const std::string& folder) {
+  size_t suffix = sizeof(kRunFolderSuffix) - 1;
+  return folder.size() > suffix && SameRecordText(folder.substr(folder.size() - suffix), kRunFolderSuffix);
+}
+
 }  // namespace
 
-bool ReadRecordedInstallation(const char* folder, RecordedInstallation* installation) {
+bool ReadRecordedInstallation(const char* folder, RecordedInstallation* installation, const char* resumedWorkDir) {
   *installation = RecordedInstallation();
   if (!folder[0]) return false;
   installation->installDir = LongFolderForm(folder);
@@ -35,6 +42,7 @@ bool ReadRecordedInstallation(const char* folder, RecordedInstallation* installa
   char workDir[kPathTextBytes] = "";
   if (installation->hasWorkpath && ReadWorkpathText(installDir, text, &stored))
     ResolveStoredWorkpath(installDir, text, stored, workDir);
+  if (!installation->hasWorkpath && resumedWorkDir[0]) CopyPath(workDir, resumedWorkDir);
   if (workDir[0]) installation->namedWorkDir = LongFolderForm(workDir);
   char windows[MAX_PATH] = "";
   GetWindowsDirectory1251(windows, MAX_PATH);
@@ -55,7 +63,9 @@ bool ReadRecordedInstallation(const char* folder, RecordedInstallation* installa
       installation->refusedEarlierWork.push_back(earlier.folder);
   }
   installation->log.earlierWork = usable;
-  return installation->hasWorkpath || logPresent || installation->entryIsOurs;
+  bool recorded = logPresent || installation->entryIsOurs || resumedWorkDir[0];
+  installation->runFolder = !recorded && IsRunFolder(installation->installDir);
+  return recorded || (installation->hasWorkpath && !installation->runFolder);
 }
 
 bool HoldsInstallationFiles(const RecordedInstallation& installation) {

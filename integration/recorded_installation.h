@@ -34,11 +34,19 @@ struct RecordedInstallation {
   // CheckWorkFolder takes; the others are named here.
   InstallationLog log;
   std::vector<std::string> refusedEarlierWork;
+  // The folder is the one Run without installing writes into, and nothing
+  // but its workpath is there: its files are no installation.
+  bool runFolder;
 };
 
 // Reads what installDir holds of an installation. False when nothing shows
-// one: neither a "workpath" file there, nor a log, nor an entry naming it.
-bool ReadRecordedInstallation(const char* installDir, RecordedInstallation* installation);
+// one: neither a "workpath" file there (in Run's folder that alone is
+// none), nor a log, nor an entry naming it, nor a Remove of it that was
+// ended by force. resumedWorkDir: the work folder of such a Remove as its
+// run recorded it (empty when there is none); it stands in for "workpath"
+// when that is gone already.
+bool ReadRecordedInstallation(const char* installDir, RecordedInstallation* installation,
+                              const char* resumedWorkDir = "");
 
 // The folder holds files of an installation of ours: "workpath", the log,
 // or, when the uninstall entry names the folder, the Uninstall.exe it

@@ -8,6 +8,8 @@
 #include "integration/installation_record.h"
 #include "integration/registry_access.h"
 #include "payload/reparse_guard.h"
+#include "payload/run_journal.h"
+#include "payload/test_end.h"
 #include "shell/platform_text.h"
 
 namespace {
@@ -55,7 +57,9 @@ void Account(GuardedResult result, const std::string& path, const char* found, R
 void DeleteGuarded(const std::string& path, const char* start, RemovalReport* report) {
   InHeldFolder(path, start, report, [&] {
     char found[MAX_PATH];
+    RecordDeletion(path.c_str());
     Account(DeleteFileInHeldFolder(path.c_str(), found), path, found, report);
+    NoteChangeForTest();
   });
 }
 
@@ -63,6 +67,7 @@ void RemoveFolderGuarded(const std::string& path, RemovalReport* report) {
   InHeldFolder(path, NULL, report, [&] {
     char found[MAX_PATH];
     Account(RemoveFolderInHeldFolder(path.c_str(), found), path, found, report);
+    NoteChangeForTest();
   });
 }
 
@@ -107,7 +112,13 @@ void RemovePlannedFiles(const std::vector<RootedPath>& files, const char* instal
     std::string path = Join(root, file.relativePath);
     InHeldFolder(path, NULL, report, [&] {
       char found[MAX_PATH];
-      if (!SameRecordText(path.c_str(), skip)) Account(DeleteFileInHeldFolder(path.c_str(), found), path, found, report);
+      if (!SameRecordText(path.c_str(), skip)) {
+        // A Remove is only ever finished, never undone: a deletion it
+        // could not record is made all the same.
+        RecordDeletion(path.c_str());
+        Account(DeleteFileInHeldFolder(path.c_str(), found), path, found, report);
+        NoteChangeForTest();
+      }
       // Left by a run that was ended by force.
       for (const std::string& kept : KeptFileNames(path))
         Account(DeleteFileInHeldFolder(kept.c_str(), found), kept, found, report);
@@ -195,10 +206,18 @@ void RemoveInstallation(const RecordedInstallation& installation, const RemovalP
     RemovePlannedFiles(earlier.files, "", earlier.folder.c_str(), "", report);
   if (installation.entryIsOurs) RemoveRecordedShortcuts(installation.entry, report);
   RemoveFileTypeValues(installDir, installation.hasLog ? &installation.log : NULL, installation.view, report);
-  if (!report->failures.empty()) return;
-  RemovePlannedFiles(plan.recordFiles, installDir, "", "", report);
-  if (report->failures.empty() && installation.entryIsOurs && !DeleteUninstallEntry(installation.view))
+}
+
+void RemoveInstallationRecord(const RecordedInstallation& installation, const RemovalPlan& plan,
+                              RemovalReport* report) {
+  if (report->failures.empty()) RemovePlannedFiles(plan.recordFiles, installation.installDir.c_str(), "", "", report);
+}
+
+void RemoveInstallationEntry(const RecordedInstallation& installation, RemovalReport* report) {
+  if (!report->failures.empty() || !installation.entryIsOurs) return;
+  if (!DeleteUninstallEntry(installation.view))
     report->failures.push_back(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKeyPath);
+  NoteChangeForTest();
 }
 
 void RemoveInstallationFolders(const RecordedInstallation& installation, const RemovalPlan& plan,

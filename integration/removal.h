@@ -22,15 +22,24 @@ struct RemovalReport {
   std::vector<std::string> links;     // reparse points met: not followed, what lies behind them stays
 };
 
-// Everything of the installation but its folders: the plan's files below
-// the install, work and earlier work folders, each with its kept names
-// (skip, which may be empty, is left for the caller: the original
-// Uninstall.exe, still running); the entry's shortcuts when the entry is
-// this installation's; our file-type values. Then, only when nothing stayed,
-// the record ("workpath", the log) and the entry, so that a second run can
-// still find what the first left.
+// Everything of the installation but its folders and its record: the
+// plan's files below the install, work and earlier work folders, each with
+// its kept names (skip, which may be empty, is left for the caller: the
+// original Uninstall.exe, still running); the entry's shortcuts when the
+// entry is this installation's; our file-type values.
 void RemoveInstallation(const RecordedInstallation& installation, const RemovalPlan& plan, const char* skip,
                         RemovalReport* report);
+
+// Then, only when nothing stayed, so that a second run can still find what
+// the first left: the record ("workpath", the log), once the folders it
+// names are gone; and last of all the entry, so that a Remove ended by
+// force stays listed until then. The callers' order:
+//   RemoveInstallation, RemoveInstallationFolders (the install folder
+//   stays, the record in it), RemoveInstallationRecord, the run journal
+//   closed, RemoveInstallationFolders again, RemoveInstallationEntry.
+void RemoveInstallationRecord(const RecordedInstallation& installation, const RemovalPlan& plan,
+                              RemovalReport* report);
+void RemoveInstallationEntry(const RecordedInstallation& installation, RemovalReport* report);
 
 // The plan's folders, then the install, work and earlier work folders
 // themselves, then the maker's folder above each that ends with the folder

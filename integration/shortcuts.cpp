@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "payload/directory.h"
+#include "payload/extract.h"
+#include "payload/previous_files.h"
+#include "payload/test_end.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
 #include "shell/state.h"
@@ -47,10 +50,19 @@ bool MakeLink(int folderId, bool inMakersFolder, const char* program, char* reco
     SetErrorText(kUnspellablePathText);
     return false;
   }
-  if (!fits || FAILED(CreateShellLink(linkPath, program, g_installDir, program))) {
+  // A shortcut that is there (an earlier installation's) is kept until the
+  // run stands, so that undoing the run puts it back.
+  char kept[MAX_PATH];
+  KeepResult keeping = fits ? KeepPreviousShortcut(saved, kept) : kCannotKeep;
+  if (keeping == kNotRecorded) {
+    SetErrorText(kJournalFailedText);
+    return false;
+  }
+  if (keeping != kKept || FAILED(CreateShellLink(linkPath, program, g_installDir, program))) {
     SetErrorText(linkFailedText);
     return false;
   }
+  NoteChangeForTest();
   CopyPath(record, saved);
   return true;
 }

@@ -1,18 +1,24 @@
 // Remove when the installation's Uninstall.exe is gone: nothing but this
 // installer can then take away what the installation left, or it would be
 // offered for Repair and Remove for ever. It removes by the installation's
-// record, by the same rules as the uninstaller (integration/removal.h):
-// the log's files, the work data, the shortcuts when they are ours, our
-// file-type values with another program's put back, the entry.
+// record, by the same rules and in the same order as the uninstaller
+// (integration/removal.h): the log's files, the work data, the shortcuts
+// when they are ours, our file-type values with another program's put back,
+// the entry last; recorded as a Remove in the run journal, so that one
+// ended by force is finished by the next, also after it had deleted
+// workpath (the work folder is the one the run recorded) or the log.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "integration/installation_record.h"
 #include "integration/recorded_installation.h"
 #include "integration/removal.h"
 #include "pages/pages.h"
+#include "payload/run_journal.h"
 #include "shell/platform_text.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -22,23 +28,63 @@ const char kFilesGoneQuestion[] =
 const char kUninstallerGoneQuestion[] =
     "Программа удаления Vantorel не найдена в папке:\n%s\n\nУдалить Vantorel по записи об установке (файлы, "
     "которые записала установка, её рабочие данные, ярлыки, типы файлов и запись в списке программ)?";
+// Without a log nothing says which of the folder's files are the
+// installation's: they stay, and the user is told so before and after.
+const char kNoLogQuestion[] =
+    "Программа удаления Vantorel не найдена в папке:\n%s\n\nЖурнала установки в ней нет, поэтому файлы программы "
+    "в этой папке останутся. Удалить запись в списке программ, ярлыки и типы файлов?";
+const char kFilesStayText[] =
+    "Запись об установке, ярлыки и типы файлов удалены. Файлы программы остались в папке (удалите их вручную):";
+const char kBusyText[] = "Сейчас Vantorel изменяет другая программа. Дождитесь окончания её работы. Ничего не удалено.";
+const char kNotRecordedText[] =
+    "Не удалось записать журнал удаления в папку программы или в реестр. Ничего не удалено.";
 const size_t kListedAtMost = 15;
+
+// The work folder of a Remove of installDir that was ended by force, as its
+// run recorded it (empty when there is none, or it did not know it).
+std::string ResumedWorkFolder(const char* installDir) {
+  UnfinishedRun run;
+  FindUnfinishedRun(g_is64BitOs, &run);
+  if (!run.found || run.kind != kRunRemove ||
+      !SameRecordFolder(LongFolderForm(run.installDir).c_str(), LongFolderForm(installDir).c_str()))
+    return std::string();
+  return run.workDir;
+}
 
 }  // namespace
 
 void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* caption) {
   RecordedInstallation installation;
-  ReadRecordedInstallation(installDir, &installation);
+  ReadRecordedInstallation(installDir, &installation, ResumedWorkFolder(installDir).c_str());
+  bool filesThere = HoldsInstallationFiles(installation);
   char question[MAX_PATH + 400];
   std::snprintf(question, sizeof question,
-                HoldsInstallationFiles(installation) ? kUninstallerGoneQuestion : kFilesGoneQuestion, installDir);
+                !filesThere ? kFilesGoneQuestion : installation.hasLog ? kUninstallerGoneQuestion : kNoLogQuestion,
+                installDir);
   if (MessageBox1251(page, question, caption, MB_YESNO) != IDYES) return;
 
+  if (!TakeRunLock()) {
+    MessageBox1251(page, kBusyText, kErrorCaption, MB_OK);
+    return;
+  }
+  if (!BeginRun(kRunRemove, installation.installDir.c_str(), installation.workDir.c_str(), g_is64BitOs)) {
+    ReleaseRunLock();
+    MessageBox1251(page, kNotRecordedText, kErrorCaption, MB_OK);
+    return;
+  }
   RemovalPlan plan =
       PlanRemoval(std::vector<RootedPath>(), installation.hasLog ? &installation.log : NULL, !installation.workDir.empty());
   RemovalReport report;
   RemoveInstallation(installation, plan, "", &report);
   RemoveInstallationFolders(installation, plan, &report);
+  if (report.failures.empty()) {
+    RemoveInstallationRecord(installation, plan, &report);
+    CloseRemoveJournal();
+    RemoveInstallationFolders(installation, plan, &report);
+  }
+  RemoveInstallationEntry(installation, &report);
+  ForgetRun(installation.installDir.c_str(), g_is64BitOs);
+  ReleaseRunLock();
 
   std::string text;
   if (!report.failures.empty())
@@ -49,7 +95,11 @@ void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* cap
             "за ними, не удалено:" +
             ListedLines(report.links, kListedAtMost);
   // With the installation's files gone there is no work folder to speak of.
-  std::string notes = HoldsInstallationFiles(installation) ? WorkFolderNotes(installation, kListedAtMost) : "";
+  std::string notes = filesThere && installation.hasLog ? WorkFolderNotes(installation, kListedAtMost) : "";
   if (!notes.empty()) text += std::string(text.empty() ? "" : "\r\n\r\n") + notes;
   if (!text.empty()) MessageBox1251(page, text.c_str(), kErrorCaption, MB_OK);
+  if (filesThere && !installation.hasLog && report.failures.empty()) {
+    std::string stay = std::string(kFilesStayText) + "\r\n" + installation.installDir;
+    MessageBox1251(page, stay.c_str(), caption, MB_OK);
+  }
 }

@@ -131,7 +131,7 @@ void RunWithoutInstalling(HWND page) {
     MessageBox1251(page, "Не удалось определить временную папку (переменная TEMP)", kErrorCaption, MB_OK);
     return;
   }
-  AppendPath(g_installDir, "\\Orvelstane\\Vantorel_Temp");
+  AppendPath(g_installDir, kRunFolderSuffix);
   CopyPath(g_workDir, g_installDir);
   char problem[kRoomProblemBytes];
   // The room depends on the payload, whose check may still be reading it.
@@ -149,6 +149,17 @@ INT_PTR CALLBACK ModeDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       g_wndPos.RestorePlacement(page);
+      if (RemoveUnfinished(registeredInstallDir)) {
+        // Only Remove finishes it, also when it had deleted the entry
+        // already; an Install or Repair now would leave the half-removed
+        // installation nobody could find.
+        CopyPath(g_installDir, registeredInstallDir);
+        EnableWindow(GetDlgItem(page, IDC_MODE_INSTALL), FALSE);
+        EnableWindow(GetDlgItem(page, IDC_MODE_REPAIR), FALSE);
+        g_mode = kModeUninstall;
+        SendDlgItemMessageA(page, IDC_MODE_REMOVE, BM_SETCHECK, BST_CHECKED, 0);
+        return TRUE;
+      }
       if (!ReadInstallLocation()) {
         g_installDir[0] = 0;
         EnableWindow(GetDlgItem(page, IDC_MODE_REPAIR), FALSE);

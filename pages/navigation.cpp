@@ -41,6 +41,7 @@ bool OpenProgressPage(HWND page) {
 }
 
 bool OpenFirstPage(HWND ownerWindow) {
+  SettleRunAtStart(NULL);
   HWND page = CreateDialogParam1251(g_hInstance, IDD_MODE_PAGE, ownerWindow, ModeDlgProc, 0);
   if (!page) {
     MessageBox1251(NULL, kPageOpenFailedText, kErrorCaption, MB_OK);

@@ -26,8 +26,9 @@ bool QuotedProgramCommand(const char* folder, const char* programName, char* com
 void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption);
 
 // Remove when installDir holds no Uninstall.exe: asks (Да/Нет, under
-// caption) and removes what the installation's record names; tells what
-// stayed.
+// caption) and removes what the installation's record names, recorded as a
+// Remove in the run journal (a Remove ended by force is finished so); tells
+// what stayed.
 void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* caption);
 
 // Creates the next page from its template, owned by this page, hides this
@@ -51,6 +52,15 @@ void RefuseToGoOn(HWND page, const char* problem);
 // slow media. Every page that needs the verdict (LoadPayload) calls it
 // first.
 void AwaitPayloadVerdict(HWND page);
+
+// Before the first page: a run that was ended by force is undone, or
+// finished when it had stood, and the user is told in a line (owner: the
+// box's owner). An unfinished Remove is only told of: the user finishes it
+// by choosing Remove again.
+void SettleRunAtStart(HWND owner);
+// A Remove was begun and not finished: its install folder into installDir
+// (MAX_PATH bytes).
+bool RemoveUnfinished(char* installDir);
 
 // Answers a page's WM_CLOSE: the request climbs to the owner window, which
 // ends the process.

@@ -10,6 +10,7 @@
 #include "payload/payload_resources.h"
 #include "payload/previous_files.h"
 #include "payload/progress_frames.h"
+#include "payload/run_journal.h"
 #include "payload/worker.h"
 #include "resources/resource_ids.h"
 #include "shell/messages.h"
@@ -18,6 +19,9 @@
 #include "shell/state.h"
 
 namespace {
+
+const char kUserCopiesText[] =
+    "Готово. Рабочие файлы, которые были изменены после установки, сохранены рядом с восстановленными:";
 
 // The page's own knowledge of the run, which IDC_PROGRESS_BUTTON and a
 // close request are keyed to. The worker's running flag alone would leave two
@@ -118,18 +122,27 @@ void WorkerDone(HWND page) {
   if (g_workerSucceeded) {
     EndRun(kEnded);
     if (sessionEnding) return;
-    if (g_mode.runOnly)
+    if (g_mode.runOnly) {
       SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
-    else
-      ShowEnd(page, "Готово");
+      return;
+    }
+    ShowEnd(page, "Готово");
+    // The run's last word: where the work files the user had changed are.
+    if (UserCopies()[0]) {
+      char note[kErrorTextBytes + 100];
+      std::snprintf(note, sizeof note, "%s\n%s", kUserCopiesText, UserCopies());
+      SetDlgItemText1251(page, IDC_PROGRESS_FILE_PATH, note);
+    }
     return;
   }
   runState = kReporting;
   // Every file as it was before the run (the written ones deleted, the ones
   // they replaced renamed back) before anything waits for the user: a
   // process ended while a box is open leaves the machine as it was.
+  // An Install or Repair is undone from its journal, registry and
+  // shortcuts included; Run keeps none.
   char unrestored[kErrorTextBytes];
-  bool restored = RollBackFiles(unrestored, sizeof unrestored);
+  bool restored = RunUnderWay() ? UndoRun(unrestored, sizeof unrestored) : RollBackFiles(unrestored, sizeof unrestored);
   ShowFailedEnd(page, restored);
   if (!g_cancelRequested && !sessionEnding) MessageBox1251(page, g_errorText, kErrorCaption, MB_OK);
   if (!restored) SayUnrestored(page, unrestored);

@@ -6,6 +6,8 @@
 
 #include "payload/payload_limits.h"
 #include "payload/reparse_guard.h"
+#include "payload/run_journal.h"
+#include "payload/test_end.h"
 #include "shell/captions.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
@@ -102,7 +104,10 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
       // creation's result counts.
       if (separatorSeen) {
         working[length] = 0;
+        // A run's folders go again when the run is undone.
+        if (!RecordFolder(working)) return false;
         CreateOne(working, shared);
+        NoteChangeForTest();
       }
       separatorSeen = true;
     }
@@ -110,7 +115,9 @@ bool EnsureDirectoryPath(HWND owner, char* path, bool shared, bool* made) {
   }
   working[length] = 0;
 
+  if (!RecordFolder(working)) return false;
   if (CreateOne(working, shared)) {
+    NoteChangeForTest();
     if (made) *made = true;
     return true;
   }

@@ -10,6 +10,8 @@
 #include "payload/payload_limits.h"
 #include "payload/previous_files.h"
 #include "payload/progress_frames.h"
+#include "payload/run_journal.h"
+#include "payload/test_end.h"
 #include "payload/test_hold.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
@@ -193,10 +195,23 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
     // The file that is there is kept, not overwritten, until the run
     // stands; one that cannot be kept is never written over. A file of a
     // folder the run made can only be its own, which the rollback deletes.
+    // Work data that the user changed goes beside the payload's version
+    // first.
     char kept[MAX_PATH] = "";
-    if (!madeByThisRun && !KeepPreviousFile(path, kept)) {
+    char copy[MAX_PATH] = "";
+    KeepResult keeping = kKept;
+    if (madeByThisRun) {
+      if (!RecordFileWrite(path, "")) keeping = kNotRecorded;
+    } else {
+      if (shared && RunUnderWay()) keeping = KeepUsersChangedFile(path, cursor, entry.size, copy);
+      if (keeping == kKept) keeping = KeepPreviousFile(path, kept);
+    }
+    if (keeping != kKept) {
       result = false;
-      SetErrorText(kCannotKeepText, path);
+      if (keeping == kNotRecorded)
+        SetErrorText(kJournalFailedText);
+      else
+        SetErrorText(kCannotKeepText, path);
       break;
     }
     OutputFile out;
@@ -206,6 +221,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       Fail(&result, kFileFailedText);
       break;
     }
+    NoteChangeForTest();
     CopyData(&out, cursor, entry.size, uint32_t(progressBase) + i, &frames, &result);
     cursor += entry.size;
     // A close that fails lost the buffered tail of the file: as bad as a

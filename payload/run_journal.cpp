@@ -458,7 +458,9 @@ bool SettleJournal(const RunPlace& place, const char* journal, bool undoCommitte
   bool readable = ReadJournalText(text, length, &head, &bodyStart, &bodyEnd, &committed) &&
                   std::strcmp(head.installDir, place.installDir) == 0 && std::strcmp(head.workDir, place.workDir) == 0;
   bool settled = false;
-  if (!readable) {
+  if (!readable && JournalHeadCutOff(text, length)) {
+    settled = true;
+  } else if (!readable) {
     *outcome = kSettleFailed;
     AppendLine(unrestored, bytes, journal);
   } else {
@@ -545,8 +547,18 @@ bool RunUnderWay() { return g_run.underWay; }
 
 bool RecordFileWrite(const char* path, const char* kept) { return RecordBelow(kRecordFile, path, kept); }
 bool RecordUserCopy(const char* path, const char* copy) { return RecordBelow(kRecordKeep, path, copy); }
-bool RecordFolder(const char* folder) { return RecordBelow(kRecordFolder, folder, NULL); }
-bool RecordDeletion(const char* path) { return RecordBelow(kRecordDelete, path, NULL); }
+bool RecordFolder(const char* folder) {
+  char root;
+  const char* relative;
+  if (!g_run.underWay || !Rooted(folder, &root, &relative) || Exists(folder)) return true;
+  return RecordBelow(kRecordFolder, folder, NULL);
+}
+bool RecordDeletion(const char* path) {
+  char root;
+  const char* relative;
+  if (!g_run.underWay || !Rooted(path, &root, &relative)) return true;
+  return RecordBelow(kRecordDelete, path, NULL);
+}
 
 bool RecordShortcut(const char* link, const char* kept) {
   if (!g_run.underWay) return true;
@@ -666,7 +678,7 @@ void FindUnfinishedRun(bool is64BitOs, UnfinishedRun* run) {
   RegCloseKey(key);
   int n = 0;
   while (n < 3 && std::strcmp(kind, kKindNames[n]) != 0) ++n;
-  if (!read || n == 3 || !run->installDir[0] || !run->workDir[0]) {
+  if (!read || n == 3 || !run->installDir[0]) {
     std::memset(run, 0, sizeof *run);
     return;
   }
@@ -696,6 +708,23 @@ SettleOutcome SettleUnfinishedRun(const UnfinishedRun& run, bool is64BitOs, char
   DeleteJournal(journal);
   DeleteRunValues(place.view);
   return outcome;
+}
+
+const char* SettledRunText(RunKind kind, SettleOutcome outcome) {
+  bool repair = kind == kRunRepair;
+  switch (outcome) {
+    case kSettledNothing:
+      return kind == kRunRemove ? "Удаление Vantorel было прервано. Выберите \"Удалить\", чтобы закончить его." : NULL;
+    case kSettledUndone:
+      return repair ? "Прерванное восстановление Vantorel отменено: всё возвращено, как было до него."
+                    : "Прерванная установка Vantorel отменена: всё возвращено, как было до неё.";
+    case kSettledFinished:
+      return repair ? "Прерванное восстановление Vantorel было почти закончено и теперь завершено."
+                    : "Прерванная установка Vantorel была почти закончена и теперь завершена.";
+    case kSettleFailed:
+      return "Прерванную установку Vantorel не удалось отменить до конца. Не возвращены:";
+  }
+  return NULL;
 }
 
 void CloseRemoveJournal() {

@@ -56,8 +56,12 @@ bool RunUnderWay();
 // under way they record nothing and return true.
 bool RecordFileWrite(const char* path, const char* kept);  // kept: "" when nothing is there
 bool RecordUserCopy(const char* path, const char* copy);
+// A folder about to be made along a path: recorded only when it lies below
+// one of the run's folders and is not there yet (true otherwise).
 bool RecordFolder(const char* folder);
 bool RecordShortcut(const char* link, const char* kept);
+// A file about to be deleted: recorded only when it lies below one of the
+// run's folders (a Remove is only finished, never undone).
 bool RecordDeletion(const char* path);
 // The registry places an installation writes (integration/installation_record.h);
 // any other is refused. RecordValue reads the value as it is now and records
@@ -114,6 +118,12 @@ SettleOutcome SettleUnfinishedRun(const UnfinishedRun& run, bool is64BitOs, char
 // A Remove's journal file goes before the install folder can: closed and
 // deleted, while the values still say that a Remove is under way.
 void CloseRemoveJournal();
+// The one line that tells the user what came of a run found unfinished, in
+// code page 1251: for an Install or Repair undone or finished, a Remove that
+// waits to be finished, or one that could not be settled (followed by what
+// stayed, one a line); NULL when there is nothing to tell.
+const char* SettledRunText(RunKind kind, SettleOutcome outcome);
+
 // Deletes the journal (if it is still there) and the values of a run: a
 // Remove once the uninstall entry is gone, or a run that changed nothing.
 void ForgetRun(const char* installDir, bool is64BitOs);

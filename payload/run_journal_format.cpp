@@ -140,8 +140,8 @@ bool IsPlainRelativePath(const char* path) {
 }
 
 bool FormatJournalHead(const JournalHead& head, char* text, size_t bytes) {
-  if (!IsFieldText(head.installDir) || !IsFieldText(head.workDir) || !head.installDir[0] || !head.workDir[0])
-    return false;
+  // A Remove may not know its work folder (no usable workpath): empty.
+  if (!IsFieldText(head.installDir) || !IsFieldText(head.workDir) || !head.installDir[0]) return false;
   int n = std::snprintf(text, bytes, "%s\t%d\nrun\t%s\nfolders\t%s\t%s\n", kMagic, kVersion, kRunNames[head.kind],
                         head.installDir, head.workDir);
   return n > 0 && size_t(n) < bytes;
@@ -261,7 +261,7 @@ bool ReadJournalText(const char* text, size_t length, JournalHead* head, size_t*
       head->kind = RunKind(kind);
     } else {
       if (!SplitFields(line, fields, 3) || std::strcmp(fields[0], "folders") != 0 || !fields[1][0] ||
-          !fields[2][0] || !CopyField(head->installDir, fields[1]) || !CopyField(head->workDir, fields[2]))
+          !CopyField(head->installDir, fields[1]) || !CopyField(head->workDir, fields[2]))
         return false;
     }
   }
@@ -278,6 +278,13 @@ bool ReadJournalText(const char* text, size_t length, JournalHead* head, size_t*
     *bodyEnd = at;
   }
   return true;
+}
+
+bool JournalHeadCutOff(const char* text, size_t length) {
+  size_t lines = 0;
+  for (size_t at = 0; at < length && lines < 3; ++at)
+    if (text[at] == '\n') ++lines;
+  return lines < 3;
 }
 
 bool PreviousJournalRecord(const char* text, size_t bodyStart, size_t* end, JournalRecord* record) {

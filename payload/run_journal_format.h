@@ -18,7 +18,7 @@
 //
 //   Vantorel run journal<TAB>1          the format's name and version
 //   run<TAB>install|repair|remove
-//   folders<TAB><install folder><TAB><work folder>
+//   folders<TAB><install folder><TAB><work folder>  (a Remove's may be empty: unknown)
 //   then, one a change, in the order they were made:
 //   file<TAB><root><TAB><path><TAB><kept path>   about to write path; the file there
 //                                                is first renamed to kept path
@@ -116,6 +116,10 @@ bool ParseJournalRecord(const char* line, size_t length, JournalRecord* record);
 // any of it is damaged: then nothing in it may be acted on.
 bool ReadJournalText(const char* text, size_t length, JournalHead* head, size_t* bodyStart, size_t* bodyEnd,
                      bool* committed);
+
+// The head was cut off while it was written (fewer than its three lines
+// are complete): the run had recorded, and so changed, nothing yet.
+bool JournalHeadCutOff(const char* text, size_t length);
 
 // Walks the records of a text that ReadJournalText accepted from the last
 // to the first: *end starts at bodyEnd; each call reads the record that

@@ -1,7 +1,12 @@
 #include "payload/run_record.h"
 
+#include "integration/installation_record.h"
+
 #include "payload/container_format.h"
 #include "payload/crc32.h"
+#include "payload/previous_files.h"
+#include "payload/test_end.h"
+#include "shell/path_text.h"
 
 namespace {
 
@@ -39,5 +44,16 @@ bool RecordRunInLog(const char* installDir, InstallationLog run) {
   // A log that cannot be read is replaced by this run's: it names nothing
   // that could be trusted.
   if (ReadInstallationLogFile(installDir, &earlier, &present)) MergeInstallationLogs(earlier, &run);
-  return WriteInstallationLogFile(installDir, run);
+  // The earlier log, and what a run ended by force left of a new one, are
+  // kept and recorded like the payload's files: undoing this run puts the
+  // earlier log back.
+  char path[MAX_PATH];
+  char kept[MAX_PATH];
+  for (const char* name : {kLogFileName, kLogPartialFileName})
+    if (CopyPath(path, installDir) != S_OK || AppendPath(path, "\\") != S_OK || AppendPath(path, name) != S_OK ||
+        KeepPreviousFile(path, kept) != kKept)
+      return false;
+  bool written = WriteInstallationLogFile(installDir, run);
+  NoteChangeForTest();
+  return written;
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "integration/installation_record.h"
 #include "integration/registration.h"
 #include "integration/shortcuts.h"
 #include "payload/container_format.h"
@@ -12,6 +13,7 @@
 #include "payload/reparse_guard.h"
 #include "payload/run_journal.h"
 #include "payload/run_record.h"
+#include "payload/test_end.h"
 #include "payload/workpath.h"
 #include "resources/resource_ids.h"
 #include "shell/messages.h"
@@ -25,6 +27,17 @@ const char kMissingResourceText[] =
     "Отстутствует файл ресурсов, загрузите установщик заного или обратитесь волком";
 const char kUnloadableResourceText[] = "Невозможно подгрузить файл ресурсов";
 const char kComFailedText[] = "Невозможно инициализировать com объект";
+const char kOtherProgramText[] =
+    "Сейчас Vantorel изменяет другая программа (его установка или удаление). Дождитесь окончания её работы и "
+    "запустите установщик снова. Ничего не изменено.";
+const char kRemoveUnfinishedText[] =
+    "Удаление Vantorel не закончено. Закончите его (действие \"Удалить\"), затем установите программу снова. "
+    "Ничего не изменено.";
+const char kUnsettledText[] =
+    "Прерванную установку Vantorel не удалось отменить, поэтому эта не начата. Ничего не изменено.";
+const char kRepairGoneText[] =
+    "Vantorel больше не установлен в этой папке (его удалили, пока было открыто окно установщика), "
+    "восстанавливать нечего. Ничего не изменено:";
 
 bool Fail(const char* text) {
   SetErrorText(text);
@@ -52,7 +65,64 @@ bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, con
   return false;
 }
 
-bool Extract(Payload* loaded) {
+// "<install folder>\<the log>" into out (MAX_PATH bytes).
+bool LogFilePath(char* out) {
+  return CopyPath(out, g_installDir) == S_OK && AppendPath(out, "\\") == S_OK && AppendPath(out, kLogFileName) == S_OK;
+}
+
+// The installation a Repair was chosen for is still there when the run
+// begins: the uninstall entry still names its folder, and the folder still
+// holds its workpath or its log. An uninstaller may have removed it while
+// the pages were open.
+bool StillInstalled() {
+  char registered[MAX_PATH];
+  char record[MAX_PATH];
+  bool named = ReadUninstallText(kInstallLocationValue, registered) && SameRecordFolder(registered, g_installDir);
+  bool there = WorkpathFilePath(g_installDir, record) && GetFileAttributes1251(record) != INVALID_FILE_ATTRIBUTES;
+  if (!there && LogFilePath(record)) there = GetFileAttributes1251(record) != INVALID_FILE_ATTRIBUTES;
+  return named && there;
+}
+
+// Before the first change: one program at a time changes an installation,
+// and a run that another did not end is settled first; a Repair only of an
+// installation still there; the kept files that runs ended by force left
+// settled; then the journal begun. Run writes no installation and keeps no
+// journal. *locked: the run lock was taken (and must be let go).
+bool BeginChanges(const Payload& payload, bool* locked) {
+  InstallationLog earlier;
+  if (!g_mode.runOnly) {
+    if (!TakeRunLock()) return Fail(kOtherProgramText);
+    *locked = true;
+    UnfinishedRun unfinished;
+    FindUnfinishedRun(g_is64BitOs, &unfinished);
+    if (unfinished.found && unfinished.kind == kRunRemove) return Fail(kRemoveUnfinishedText);
+    char unrestored[kErrorTextBytes];
+    if (unfinished.found &&
+        SettleUnfinishedRun(unfinished, g_is64BitOs, unrestored, sizeof unrestored) == kSettleFailed)
+      return Fail(kUnsettledText);
+    if (g_mode.repair && !StillInstalled()) {
+      Fail(kRepairGoneText);
+      AppendPath(g_errorText, "\n");
+      AppendPath(g_errorText, g_installDir);
+      return false;
+    }
+    // A log that cannot be read says nothing of what was installed.
+    bool present;
+    if (!ReadInstallationLogFile(g_installDir, &earlier, &present)) earlier = InstallationLog();
+  }
+  KnowInstalledFiles(earlier, g_installDir, g_workDir);
+  SettleKeptFiles(payload.program, payload.programCount, g_installDir);
+  SettleKeptFiles(payload.work, payload.workCount, g_workDir);
+  char record[MAX_PATH];
+  if (WorkpathFilePath(g_installDir, record)) SettleKeptFile(record);
+  if (g_mode.runOnly) return true;
+  if (LogFilePath(record)) SettleKeptFile(record);
+  if (!BeginRun(g_mode.repair ? kRunRepair : kRunInstall, g_installDir, g_workDir, g_is64BitOs))
+    return Fail(kJournalFailedText);
+  return true;
+}
+
+bool Extract(Payload* loaded, bool* locked) {
   // Everything is checked before the first byte is written: a damaged
   // installer writes nothing at all.
   Payload& payload = *loaded;
@@ -76,8 +146,21 @@ bool Extract(Payload* loaded) {
   SendDlgItemMessageA(g_progressDlg, IDC_PROGRESS_FILE_BAR, PBM_SETSTEP, 1, 0);
   if (uint64_t(programCount) + workCount > uint64_t(kMaxRecordedFiles)) return Fail(kTooManyFilesText);
   if (!GuardedFoldersFree(payload.program, programCount, payload.work, workCount)) return false;
+  if (!BeginChanges(payload, locked)) return false;
   if (!ExtractContainer(payload.program, programCount, g_installDir, 0, false)) return false;
   return ExtractContainer(payload.work, workCount, g_workDir, int(programCount), true);
+}
+
+// What the shortcuts and the registration will change, recorded before
+// they change it, so that undoing the run puts back every value and key as
+// it was, an earlier installation's included.
+bool RecordRegistration(const std::vector<PreviousValue>& fileTypeValues) {
+  if (!RecordKeyValues(kRootMachine, kUninstallKeyPath)) return false;
+  for (const char* key : kFileTypeKeys)
+    if (!RecordMissingKeys(kRootClasses, key)) return false;
+  for (const PreviousValue& value : fileTypeValues)
+    if (!RecordValue(kRootClasses, value)) return false;
+  return true;
 }
 
 // previous: what the shared values held before, for the log.
@@ -86,58 +169,67 @@ void Integrate(const Payload& payload, bool* result, std::vector<PreviousValue>*
     *result = Fail(kComFailedText);
     return;
   }
-  bool earlier = InstallationRegistered();
   // Read once, before anything of the registration is written: the run's
   // journal records it for the undo, and the log keeps what of it was
   // another program's, which Remove puts back.
   std::vector<PreviousValue> before = ReadFileTypeValues(RecordRegistryView(g_is64BitOs));
-  for (const PreviousValue& value : before)
-    if (!RecordValue(kRootClasses, value)) {
-      *result = Fail(kJournalFailedText);
-      CoUninitialize();
-      return;
-    }
   *previous = OtherProgramsValues(before);
-  if (!CreateShortcuts()) *result = false;
-  // Always after the shortcuts: it records their paths.
-  if (!RegisterInstallation(PayloadTotalBytes(payload.program) + PayloadTotalBytes(payload.work))) *result = false;
-  // A step that failed fails the run, whose files the page then deletes:
-  // what the other steps made would point at nothing. Without an earlier
-  // installation it all goes again; over one, what this run overwrote
-  // cannot be brought back and stays.
-  if (!*result && !earlier) {
-    RemoveRegistration(g_installDir);
-    if (g_desktopLinkPath[0]) DeleteFile1251(g_desktopLinkPath);
-    if (g_programsLinkPath[0]) DeleteFile1251(g_programsLinkPath);
+  // A step that fails fails the run, which the page then undoes from the
+  // journal, shortcuts and registry included.
+  if (!RecordRegistration(before)) {
+    *result = Fail(kJournalFailedText);
+  } else {
+    if (!CreateShortcuts()) *result = false;
+    // Always after the shortcuts: it records their paths.
+    if (!RegisterInstallation(PayloadTotalBytes(payload.program) + PayloadTotalBytes(payload.work))) *result = false;
+    NoteChangeForTest();
   }
   CoUninitialize();
+}
+
+// The workpath file, kept and recorded like a payload file in an Install or
+// Repair. Not checked otherwise: a run goes on without it.
+bool WriteWorkpath() {
+  char path[MAX_PATH];
+  char kept[MAX_PATH];
+  KeepResult keeping = !g_mode.runOnly && WorkpathFilePath(g_installDir, path) ? KeepPreviousFile(path, kept) : kKept;
+  if (keeping == kNotRecorded) return Fail(kJournalFailedText);
+  if (keeping == kKept) WriteWorkpathFile(g_installDir, g_workDir);
+  NoteChangeForTest();
+  return true;
 }
 
 }  // namespace
 
 DWORD WINAPI InstallWorker(LPVOID) {
   Payload payload = {};
-  bool result = Extract(&payload);
+  bool locked = false;
+  bool result = Extract(&payload, &locked);
   // An installation is registered only once all of it is on disk: a run
-  // that failed or was cancelled, and whose files the page now deletes,
-  // must leave no entry, shortcut or file type pointing at them, and an
-  // earlier installation's registration as it was.
+  // that failed or was cancelled, and which the page now undoes, must leave
+  // no entry, shortcut or file type pointing at its files.
   std::vector<PreviousValue> previous;
   if (result && g_mode.install) Integrate(payload, &result, &previous);
-  // Written only for a run that succeeded: a failed one must leave no file
-  // that the rollback does not know of, and a failed Repair the earlier
-  // installation's record as it was. Not checked: a run goes on without
-  // it.
-  if (result) WriteWorkpathFile(g_installDir, g_workDir);
+  // Written only for a run that succeeded: a failed Repair leaves the
+  // earlier installation's record as it was.
+  if (result) result = WriteWorkpath();
   // The log of every run that stood, for the uninstaller; like workpath,
   // not checked: a run goes on without it.
   if (result && !g_mode.runOnly)
     RecordRunInLog(g_installDir, RunLog(payload.program, payload.programCount, payload.work, payload.workCount,
                                         g_workDir, previous));
-  // Only now is the run certain to stand; until here a rollback may still
-  // need the files it replaced.
-  if (result) DropKeptFiles();
+  // Only now does the run stand; until the commit is on the disk a run
+  // ended by force is undone at the next start, from here on finished.
+  if (result && !CommitRun()) result = Fail(kJournalFailedText);
+  if (result) {
+    if (RunUnderWay())
+      FinishRun();
+    else
+      DropKeptFiles();
+  }
   g_workerSucceeded = result;
   SendMessageA(g_progressDlg, WM_COMMAND, ID_WORKER_DONE, 0);
+  // Held until the page has undone a run that failed.
+  if (locked) ReleaseRunLock();
   return 1;
 }

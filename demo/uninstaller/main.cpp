@@ -12,9 +12,19 @@
 //     "Orvelstane" when that leaves it empty;
 //   - our file-type values, as far as they still point at this
 //     installation, with what another program had there put back;
-//   - the uninstall entry;
-//   - then every folder that this left empty, deepest first. A file that the
-//     installation did not write (a user's) stays, and so does its folder.
+//   - the original Uninstall.exe, "workpath" and the log;
+//   - then every folder that this left empty, deepest first (a file that the
+//     installation did not write, a user's, stays, and so does its folder);
+//   - the uninstall entry last, so that a Remove ended by force stays listed.
+// Before it changes anything the worker takes the run lock (one program at a
+// time changes an installation: a second uninstaller, or an installer's
+// Repair, is refused while it works), schedules its own copy for deletion
+// at the next restart, and begins a Remove in the run journal
+// (payload/run_journal.h): a Remove ended by force anywhere is finished by
+// the next one, which takes the work folder from that record when
+// "workpath" is gone already. At every start the uninstaller first settles
+// a run that an installer did not end (an Install or Repair is undone) and
+// says so in a line.
 // Nothing is deleted through a link (a junction, a symbolic link): what
 // lies behind one stays, and the final message names it.
 // How it gets rid of its own file is told in relocation.h.
@@ -32,8 +42,8 @@
 //   3  the uninstaller itself failed (damaged file list, no copy in the
 //      temporary folder); nothing changed
 //   4  the user answered No; nothing changed
-//   5  the installer, or another uninstaller, runs (shell/instance_guard.h);
-//      nothing changed
+//   5  the installer, or another uninstaller, runs (shell/instance_guard.h),
+//      or another program is changing the installation now; nothing changed
 // With /quiet the code arrives before the worker deletes the original
 // Uninstall.exe and the folders (it waits for the starter to end first), so
 // a caller waits for the original file to go. When the environment variable
@@ -51,7 +61,10 @@
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
 #include "integration/installation_record.h"
+#include "integration/registry_access.h"
 #include "integration/removal.h"
+#include "payload/run_journal.h"
+#include "payload/test_end.h"
 #include "shell/dll_loading.h"
 #include "shell/instance_guard.h"
 #include "shell/platform_text.h"
@@ -61,6 +74,10 @@ namespace {
 const char kCaption[] = "Удаление Vantorel";
 const char kQuestion[] = "Удалить Vantorel и все его компоненты?";
 const char kDone[] = "Vantorel удалён с компьютера.";
+const char kResumeQuestion[] = "Удаление Vantorel было прервано. Закончить его?";
+const char kBusyText[] =
+    "Сейчас Vantorel изменяет другая программа (его удаление или установка). Дождитесь окончания её работы. "
+    "Ничего не удалено.";
 const size_t kListedAtMost = 15;  // lines of a list in a message box
 
 typedef std::vector<std::string> TextList;
@@ -95,10 +112,52 @@ int Finish(DWORD code, const std::string& text, bool quiet, UINT icon) {
 
 std::string ListLines(const TextList& lines) { return ListedLines(lines, kListedAtMost); }
 
-std::string NotFoundText(const char* exePath) {
+std::string NotFoundText(const char* exePath, const RecordedInstallation& installation) {
   char folder[MAX_PATH];
   ParentFolder(exePath, folder);
+  // Run without installing leaves its files, this uninstaller among them,
+  // in a folder of its own: they are no installation.
+  if (installation.runFolder)
+    return std::string("Папка\r\n") + folder +
+           "\r\nзаписана при запуске Vantorel без установки, установленного Vantorel в ней нет: удалять нечего.";
   return std::string("В папке\r\n") + folder + "\r\nнет установленного Vantorel: удалять нечего.";
+}
+
+bool Is64BitView() { return NativeRegistryView() != 0; }
+
+// A Remove of this folder that was ended by force: its work folder as the
+// run recorded it (empty when there is none).
+std::string WorkFolderOfUnfinishedRemove(const char* exePath) {
+  UnfinishedRun run;
+  FindUnfinishedRun(Is64BitView(), &run);
+  char folder[MAX_PATH];
+  ParentFolder(exePath, folder);
+  if (!run.found || run.kind != kRunRemove ||
+      !SameRecordFolder(LongFolderForm(run.installDir).c_str(), LongFolderForm(folder).c_str()))
+    return std::string();
+  // An unknown work folder is recorded as empty; the install folder then
+  // stands for it, which the work folder rules check as any other.
+  return run.workDir[0] ? run.workDir : std::string(folder);
+}
+
+// Before anything is asked: a run that another program did not end. An
+// Install or Repair is undone (or finished, when it had stood) and the user
+// told in a line; a Remove is finished by this one. False when another
+// program is changing the installation right now.
+bool SettleRunAtStart(bool quiet) {
+  if (!TakeRunLock()) return false;
+  UnfinishedRun run;
+  FindUnfinishedRun(Is64BitView(), &run);
+  char unrestored[1000];
+  SettleOutcome outcome = SettleUnfinishedRun(run, Is64BitView(), unrestored, sizeof unrestored);
+  ReleaseRunLock();
+  const char* told = run.found && run.kind != kRunRemove ? SettledRunText(run.kind, outcome) : NULL;
+  if (told && !quiet) {
+    std::string text = told;
+    if (outcome == kSettleFailed) text += std::string("\r\n") + unrestored;
+    MessageBox1251(NULL, text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  }
+  return true;
 }
 
 // The starter: the Uninstall.exe in the install folder.
@@ -116,11 +175,14 @@ int RunStarter(bool quiet) {
   if (!TakeInstanceGuard(kGuardWaitMs)) return Finish(kBusy, kAnotherProgramRunsText, quiet, MB_ICONWARNING);
   char ownFolder[MAX_PATH];
   ParentFolder(exePath, ownFolder);
+  if (!SettleRunAtStart(quiet)) return Finish(kBusy, kBusyText, quiet, MB_ICONWARNING);
+  std::string resumedWorkDir = WorkFolderOfUnfinishedRemove(exePath);
   RecordedInstallation installation;
-  if (!ReadRecordedInstallation(ownFolder, &installation)) {
-    return Finish(kNotFound, NotFoundText(exePath), quiet, MB_ICONWARNING);
+  if (!ReadRecordedInstallation(ownFolder, &installation, resumedWorkDir.c_str())) {
+    return Finish(kNotFound, NotFoundText(exePath, installation), quiet, MB_ICONWARNING);
   }
-  if (!quiet && MessageBox1251(NULL, kQuestion, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+  const char* question = resumedWorkDir.empty() ? kQuestion : kResumeQuestion;
+  if (!quiet && MessageBox1251(NULL, question, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
     WriteReport(kDeclined, "Удаление отменено.");
     return kDeclined;
   }
@@ -150,25 +212,39 @@ int RunStarter(bool quiet) {
 // The worker: the copy in the temporary folder.
 int RunWorker(WorkerArguments* arguments) {
   bool quiet = arguments->quiet;
+  // First of all: however this worker ends, its copy goes at the next restart.
+  ScheduleOwnDeletion();
   if (!TakeInstanceGuard(kGuardWaitMs)) {
     SendWorkerResult(&arguments->resultPipe, kBusy);
-    ScheduleOwnDeletion();
     return Finish(kBusy, kAnotherProgramRunsText, quiet, MB_ICONWARNING);
+  }
+  // One program at a time changes the installation; the lock is held until
+  // this process ends.
+  if (!TakeRunLock()) {
+    SendWorkerResult(&arguments->resultPipe, kBusy);
+    return Finish(kBusy, kBusyText, quiet, MB_ICONWARNING);
   }
   char ownFolder[MAX_PATH];
   ParentFolder(arguments->originalExe, ownFolder);
+  std::string resumedWorkDir = WorkFolderOfUnfinishedRemove(arguments->originalExe);
   RecordedInstallation installation;
-  if (!ReadRecordedInstallation(ownFolder, &installation)) {
+  if (!ReadRecordedInstallation(ownFolder, &installation, resumedWorkDir.c_str())) {
     SendWorkerResult(&arguments->resultPipe, kNotFound);
-    ScheduleOwnDeletion();
-    return Finish(kNotFound, NotFoundText(arguments->originalExe), quiet, MB_ICONWARNING);
+    return Finish(kNotFound, NotFoundText(arguments->originalExe, installation), quiet, MB_ICONWARNING);
   }
   std::vector<ListedFile> files;
   if (!LoadFileList(&files)) {
     SendWorkerResult(&arguments->resultPipe, kSelfFailed);
-    ScheduleOwnDeletion();
     return Finish(kSelfFailed, "Программа удаления повреждена: в ней нет списка файлов Vantorel. Ничего не удалено.",
                   quiet, MB_ICONERROR);
+  }
+  // Recorded before the first deletion: a Remove ended by force anywhere
+  // from here on is finished by the next one.
+  if (!BeginRun(kRunRemove, installation.installDir.c_str(), installation.workDir.c_str(), Is64BitView())) {
+    SendWorkerResult(&arguments->resultPipe, kSelfFailed);
+    return Finish(kSelfFailed,
+                  "Не удалось записать журнал удаления в папку программы или в реестр. Ничего не удалено.", quiet,
+                  MB_ICONERROR);
   }
 
   // Every version's files: the list of this payload and the log of every
@@ -179,6 +255,8 @@ int RunWorker(WorkerArguments* arguments) {
   RemovalReport report;
   // Still running until this worker has finished everything else.
   RemoveInstallation(installation, plan, arguments->originalExe, &report);
+  // When something stayed, what a second run needs to find this
+  // installation stays too: the uninstaller, workpath, the log, the entry.
   bool keepUninstaller = !report.failures.empty();
   std::string workFolderText = WorkFolderNotes(installation, kListedAtMost);
   bool complete = report.failures.empty() && report.links.empty() && workFolderText.empty();
@@ -186,10 +264,24 @@ int RunWorker(WorkerArguments* arguments) {
 
   if (!keepUninstaller) {
     WaitForStarterEnd(arguments->starter);
+    RecordDeletion(arguments->originalExe);
     if (!DeleteFileWhenReleased(arguments->originalExe)) report.failures.push_back(arguments->originalExe);
+    NoteChangeForTest();
   }
+  // The folders while the log still names them (the install folder itself
+  // stays, with the log and the journal in it); then the record, the
+  // journal (the run's values still say that a Remove is under way), and
+  // the folders that this leaves empty; the entry last: until then a Remove
+  // ended by force stays listed.
   RemoveInstallationFolders(installation, plan, &report);
-  ScheduleOwnDeletion();
+  if (report.failures.empty()) {
+    RemoveInstallationRecord(installation, plan, &report);
+    CloseRemoveJournal();
+    RemoveInstallationFolders(installation, plan, &report);
+  }
+  RemoveInstallationEntry(installation, &report);
+  // Finished, or left to a second run that the entry still lists.
+  ForgetRun(installDir, Is64BitView());
 
   std::string text;
   if (report.failures.empty()) {

@@ -7,7 +7,7 @@
 shipped=$1
 variant=$2
 status=0
-for name in VantorelTestHeld VantorelTestRelease VantorelTestPaused VANTOREL_TEST_HOLD_AT; do
+for name in VantorelTestHeld VantorelTestRelease VantorelTestPaused VANTOREL_TEST_HOLD_AT VANTOREL_TEST_END_WHEN; do
   if grep -q -a "$name" "$shipped"; then
     echo "FAIL: $shipped contains $name"
     status=1

@@ -90,15 +90,16 @@ class Process {
   DWORD WaitExit(DWORD timeoutMs);
 
  private:
-  friend Process StartProgram(const std::string&, const std::vector<std::string>&, const std::string&);
+  friend Process StartProgram(const std::string&, const std::vector<std::string>&, const std::string&,
+                              const std::string&);
   PROCESS_INFORMATION info_ = {};
 };
 
-// Starts exe with no arguments. extraEnvironment holds "NAME=value" entries
-// that replace or add to the driver's own environment; workingDir empty: the
-// driver's.
+// Starts exe with the arguments (none by default). extraEnvironment holds
+// "NAME=value" entries that replace or add to the driver's own environment;
+// workingDir empty: the driver's.
 Process StartProgram(const std::string& exe, const std::vector<std::string>& extraEnvironment = {},
-                     const std::string& workingDir = "");
+                     const std::string& workingDir = "", const std::string& arguments = "");
 // Starts the installer under test (InstallerPath unless exe is given).
 Process StartInstaller(const std::vector<std::string>& extraEnvironment = {}, const std::string& exe = "");
 

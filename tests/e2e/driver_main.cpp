@@ -76,7 +76,8 @@ std::vector<Scenario> AllScenarios() {
   for (const std::vector<Scenario>& group : {ModePageScenarios(), DllPlantingScenarios(), ProgressPageScenarios(),
                                               InstallScenarios(), RepairScenarios(), RemoveScenarios(), GuardScenarios(),
                                               ReparseScenarios(), MappedScenarios(),
-                                              KeepScenarios(), CodePageScenarios()})
+                                              KeepScenarios(), CodePageScenarios(),
+                                              EndedScenarios()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

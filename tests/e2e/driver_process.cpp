@@ -64,9 +64,9 @@ DWORD Process::WaitExit(DWORD timeoutMs) {
 }
 
 Process StartProgram(const std::string& exe, const std::vector<std::string>& extraEnvironment,
-                     const std::string& workingDir) {
+                     const std::string& workingDir, const std::string& arguments) {
   std::wstring wideExe = TextToWide(exe);
-  std::wstring commandLine = L"\"" + wideExe + L"\"";
+  std::wstring commandLine = L"\"" + wideExe + L"\"" + (arguments.empty() ? L"" : L" " + TextToWide(arguments));
   std::wstring environment = EnvironmentBlock(extraEnvironment);
   std::wstring folder = TextToWide(workingDir);
   STARTUPINFOW startup = {};

@@ -21,6 +21,7 @@
 
 const char kFolderSuffix[] = "\\Orvelstane\\Vantorel";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+const char kRunKey[] = "Software\\Orvelstane\\Vantorel";
 const char* const kFileTypeKeys[5] = {
     ".qvp",
     ".qvp\\OpenWithList\\Vantorel.exe",
@@ -141,13 +142,18 @@ bool AnsiCodePageHolds(const std::string& text) {
 // What could not be removed, as a list for a message; empty when all went.
 std::string RemoveRegistrationAndShortcutsNow() {
   std::string problems;
+  // A run ended by force may have kept a shortcut aside.
   for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
-    if (!DeleteFileIfAny(link)) problems += " " + link;
+    for (const std::string& file : {link, link + ".vantorel-old"})
+      if (!DeleteFileIfAny(file)) problems += " " + file;
   for (REGSAM view : kBothViews) {
     if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, view))
       problems += Format(" HKLM\\%s (%s)", kUninstallKey, ViewName(view));
     for (const char* key : kFileTypeRoots)
       if (!DeleteKeyTree(HKEY_CLASSES_ROOT, key, view)) problems += Format(" HKCR\\%s (%s)", key, ViewName(view));
+    // A run ended by force that the scenario did not settle would be
+    // settled by the next scenario's installer.
+    if (!DeleteKeyTree(HKEY_LOCAL_MACHINE, kRunKey, view)) problems += Format(" HKLM\\%s (%s)", kRunKey, ViewName(view));
   }
   return problems;
 }
@@ -202,6 +208,8 @@ void RequireNoInstallation() {
     for (const char* key : kFileTypeRoots)
       if (RegKeyExists(HKEY_CLASSES_ROOT, key, view))
         Fail("HKCR\\%s exists in the %s before the scenario; the prefix is not clean", key, ViewName(view));
+    if (RegKeyExists(HKEY_LOCAL_MACHINE, kRunKey, view))
+      Fail("HKLM\\%s exists in the %s before the scenario: a run was left unfinished", kRunKey, ViewName(view));
   }
   for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
     if (FileExists(link)) Fail("%s exists before the scenario; the prefix is not clean", link.c_str());
@@ -347,8 +355,9 @@ void ExpectRefused(const Process& setup, HWND folderPage, const std::string& tex
     Fail("the folder page is not shown after the refusal: %s", DescribeWindows(setup).c_str());
 }
 
-std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment) {
-  Process setup = StartInstaller(environment);
+std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment,
+                                const std::string& exe) {
+  Process setup = StartInstaller(environment, exe);
   HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   CaseStep("fill in the folder page");
   if (!choice.installText.empty()) SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, choice.installText);
@@ -681,4 +690,69 @@ void DropShortcutCopy(const char* label) {
   for (const char* extension : {".lnk", ".expect"})
     if (!DeleteFileIfAny(folder + "\\" + label + extension))
       Fail("cannot delete the old copy %s\\%s%s", folder.c_str(), label, extension);
+}
+
+// ---------------------------------------------------------------- images of the machine
+
+namespace {
+
+void AddFiles(const std::string& folder, Image* image) {
+  for (const std::string& file : ListFilesBeneath(folder)) (*image)[folder + "\\" + file] = ReadWholeFile(folder + "\\" + file);
+}
+
+std::string KeyImage(HKEY root, const char* key, REGSAM view) {
+  if (!RegKeyExists(root, key, view)) return "(no key)";
+  std::string text;
+  for (const auto& value : ReadKeyValues(root, key, view)) text += value.first + "=" + value.second + ";";
+  return text;
+}
+
+}  // namespace
+
+Image TakeImage(const std::string& scratch) {
+  Image image;
+  AddFiles(scratch, &image);
+  for (REGSAM view : {kView64, kView32}) {
+    image[Format("HKLM\\%s (%s)", kUninstallKey, ViewName(view))] = KeyImage(HKEY_LOCAL_MACHINE, kUninstallKey, view);
+    for (const char* key : kFileTypeKeys)
+      image[Format("HKCR\\%s (%s)", key, ViewName(view))] = KeyImage(HKEY_CLASSES_ROOT, key, view);
+    image[Format("HKLM\\%s (%s)", kRunKey, ViewName(view))] = KeyImage(HKEY_LOCAL_MACHINE, kRunKey, view);
+  }
+  for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
+    image[link] = FileExists(link) ? ReadWholeFile(link) : "(no file)";
+  return image;
+}
+
+namespace {
+
+std::string Shown(const std::string& text) {
+  return text.size() > 80 ? Format("%u bytes", (unsigned)text.size()) : "\"" + text + "\"";
+}
+
+}  // namespace
+
+void ExpectImage(const Image& before, const Image& after, const char* what) {
+  Step("%s: compare the machine with its image from before", what);
+  std::string differences;
+  for (const auto& part : before) {
+    auto seen = after.find(part.first);
+    if (seen == after.end())
+      differences += "\n  " + part.first + " is gone";
+    else if (seen->second != part.second)
+      differences += "\n  " + part.first + " was " + Shown(part.second) + ", is " + Shown(seen->second);
+  }
+  for (const auto& part : after)
+    if (!before.count(part.first)) differences += "\n  " + part.first + " is new";
+  if (!differences.empty()) Fail("%s changed the machine:%s", what, differences.c_str());
+}
+
+void MarkInstallation(const std::string& installDir, const std::string& workDir, bool workData) {
+  Step("give the installation's files contents of their own");
+  for (const std::string& file : PayloadFiles(PayloadAppFolder()))
+    if (file != "Vantorel.exe" && file != "Uninstall.exe")
+      WriteWholeFile(installDir + "\\" + file, "before the run: " + file + std::string(300, '#'));
+  if (!workData) return;
+  for (const std::string& file : PayloadFiles(PayloadWorkFolder()))
+    WriteWholeFile(workDir + "\\" + file,
+                   "serviceinfo = before.vantorel.example\r\nsitesinfo = before-site.vantorel.example:80\r\n");
 }

@@ -11,6 +11,7 @@
 
 extern const char kFolderSuffix[];  // "\Orvelstane\Vantorel"
 extern const char kUninstallKey[];  // beneath HKLM
+extern const char kRunKey[];        // beneath HKLM: the values of a run under way
 // The file-type keys beneath HKEY_CLASSES_ROOT, in the installer's order.
 extern const char* const kFileTypeKeys[5];
 
@@ -90,7 +91,9 @@ struct InstallChoice {
 };
 // One Install from the start of the installer to its end after "Готово";
 // returns the install date text of the run's start (see ExpectRegistration).
-std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment);
+// exe: a variant of the installer instead of the one under test.
+std::string InstallThroughPages(const InstallChoice& choice, const std::vector<std::string>& environment,
+                                const std::string& exe = std::string());
 
 // ---------------------------------------------------------------- the application
 
@@ -155,3 +158,21 @@ typedef std::map<std::string, std::string> KeyValues;
 KeyValues ReadKeyValues(HKEY root, const char* key, REGSAM view);
 // The uninstall entry's and the file-type keys' values, keyed by key name.
 std::map<std::string, KeyValues> SnapshotRegistration();
+
+// ---------------------------------------------------------------- images of the machine
+
+// Everything an installation can touch, to compare before and after: every
+// file beneath a folder (byte for byte), the uninstall entry, the file-type
+// keys and the values of a run under way (HKLM\Software\Orvelstane\Vantorel)
+// in both registry views, and both shortcuts. Folders are not in it: a run
+// that does not stand may keep the folders it made.
+typedef std::map<std::string, std::string> Image;
+Image TakeImage(const std::string& folder);
+// Fails, naming every difference, when after is not before.
+void ExpectImage(const Image& before, const Image& after, const char* what);
+
+// Gives every program file but the two programs (and, with workData, the
+// work data) a content of its own: a run that wrote the payload again
+// instead of putting the files back would show. The work data stays what
+// the application can read, with hosts of its own.
+void MarkInstallation(const std::string& installDir, const std::string& workDir, bool workData);

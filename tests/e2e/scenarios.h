@@ -16,3 +16,4 @@ std::vector<Scenario> GuardScenarios();       // "guards": stopped and failed ru
 std::vector<Scenario> MappedScenarios();       // "mapped": a network share and a drive root (with_mapped_folders.sh)
 std::vector<Scenario> KeepScenarios();         // "keep": a failed run keeps what was there; a damaged installer writes nothing
 std::vector<Scenario> CodePageScenarios();      // "codepage": Russian texts and Cyrillic names under any ANSI code page
+std::vector<Scenario> EndedScenarios();         // "ended": runs ended by force at a table of points

@@ -47,53 +47,6 @@ std::string LargeInstaller() { return WindowsPath(E2E_LARGE_INSTALLER); }
 // The shipped payload.
 std::string HoldInstaller() { return WindowsPath(E2E_HOLD_INSTALLER); }
 
-// ---------------------------------------------------------------- the image
-
-typedef std::map<std::string, std::string> Image;
-
-void AddFiles(const std::string& folder, Image* image) {
-  for (const std::string& file : ListFilesBeneath(folder)) (*image)[folder + "\\" + file] = ReadWholeFile(folder + "\\" + file);
-}
-
-std::string KeyImage(HKEY root, const char* key, REGSAM view) {
-  if (!RegKeyExists(root, key, view)) return "(no key)";
-  std::string text;
-  for (const auto& value : ReadKeyValues(root, key, view)) text += value.first + "=" + value.second + ";";
-  return text;
-}
-
-Image TakeImage(const std::string& scratch) {
-  Image image;
-  AddFiles(scratch, &image);
-  for (REGSAM view : {kView64, kView32}) {
-    image[Format("HKLM\\%s (%s)", kUninstallKey, ViewName(view))] = KeyImage(HKEY_LOCAL_MACHINE, kUninstallKey, view);
-    for (const char* key : kFileTypeKeys)
-      image[Format("HKCR\\%s (%s)", key, ViewName(view))] = KeyImage(HKEY_CLASSES_ROOT, key, view);
-  }
-  for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
-    image[link] = FileExists(link) ? ReadWholeFile(link) : "(no file)";
-  return image;
-}
-
-std::string Shown(const std::string& text) {
-  return text.size() > 80 ? Format("%u bytes", (unsigned)text.size()) : "\"" + text + "\"";
-}
-
-void ExpectImage(const Image& before, const Image& after, const char* what) {
-  Step("%s: compare the machine with its image from before", what);
-  std::string differences;
-  for (const auto& part : before) {
-    auto seen = after.find(part.first);
-    if (seen == after.end())
-      differences += "\n  " + part.first + " is gone";
-    else if (seen->second != part.second)
-      differences += "\n  " + part.first + " was " + Shown(part.second) + ", is " + Shown(seen->second);
-  }
-  for (const auto& part : after)
-    if (!before.count(part.first)) differences += "\n  " + part.first + " is new";
-  if (!differences.empty()) Fail("%s changed the machine:%s", what, differences.c_str());
-}
-
 // ---------------------------------------------------------------- steps
 
 void ExpectExit0(Process& setup, const char* after) {

@@ -8,7 +8,8 @@
 //   every file of the installation byte-identical to before the run, and
 //   the application still starts.
 // - A Repair ended by force leaves every file as it was or kept beside its
-//   new version; the next Repair that succeeds leaves no kept file behind.
+//   new version, and its journal; the next start puts every file back as it
+//   was and says so; the next Repair that succeeds leaves no kept file.
 // - An installer whose payload was damaged after it was packed (a flipped
 //   byte, no checksums, a size, a count or a relativeDir changed and the
 //   checksums made to match) writes nothing, says why and ends normally.
@@ -36,6 +37,8 @@ const char kCannotKeepText[] =
     "Невозможно заменить файл установки, возможно он используется другой программой или нет прав:";
 const char kDamagedText[] = "Установщик повреждён. Загрузите его заново.";
 const char kKeptSuffix[] = ".vantorel-old";
+const char kJournalName[] = "vantorel-run.journal";
+const char kRepairUndoneText[] = "Прерванное восстановление Vantorel отменено: всё возвращено, как было до него.";
 
 // Relative path -> content of every file beneath a folder.
 typedef std::map<std::string, std::string> Files;
@@ -66,20 +69,6 @@ void ExpectAsBefore(const Files& before, const std::string& installDir, const st
       Fail("%s differs from before the run (%u bytes, %u before)", file.first.c_str(), (unsigned)found->second.size(),
            (unsigned)file.second.size());
   }
-}
-
-// Gives every program file but the two programs, and the work data, a
-// content of its own: a run that wrote the payload again instead of putting
-// the files back would show. The work data stays what the application can
-// read, with hosts of its own.
-void MarkInstallation(const std::string& installDir, const std::string& workDir) {
-  Step("give the installation's files contents of their own");
-  for (const std::string& file : PayloadFiles(PayloadAppFolder()))
-    if (file != "Vantorel.exe" && file != "Uninstall.exe")
-      WriteWholeFile(installDir + "\\" + file, "before the run: " + file + std::string(300, '#'));
-  for (const std::string& file : PayloadFiles(PayloadWorkFolder()))
-    WriteWholeFile(workDir + "\\" + file,
-                   "serviceinfo = before.vantorel.example\r\nsitesinfo = before-site.vantorel.example:80\r\n");
 }
 
 // The last program file the run writes: the packer orders the entries by
@@ -118,7 +107,7 @@ void RunThatDoesNotStand(const UnfinishedRun& run) {
   DeferRemoveInstallation(installDir, workDir);
   Step("%s: the earlier installation", run.what);
   InstallThroughPages({installDir, workDir, false, false, false}, {});
-  MarkInstallation(installDir, workDir);
+  MarkInstallation(installDir, workDir, true);
   Files before = Snapshot(installDir, workDir);
   std::vector<std::string> programFiles = PayloadFiles(PayloadAppFolder());
   std::string last = installDir + "\\" + LastProgramFile();
@@ -200,7 +189,7 @@ void RepairAfterARunEndedByForce() {
   DeferRemoveInstallation(installDir, workDir);
   Step("the earlier installation");
   InstallThroughPages({installDir, workDir, false, false, false}, {});
-  MarkInstallation(installDir, workDir);
+  MarkInstallation(installDir, workDir, true);
   Files before = Snapshot(installDir, workDir);
 
   {
@@ -214,8 +203,9 @@ void RepairAfterARunEndedByForce() {
     if (!TerminateProcess(setup.handle(), 1)) Fail("cannot end the installer (error %lu)", GetLastError());
     setup.WaitExit(kWaitMs);
   }
-  Step("every earlier file as it was, or kept beside its new version");
+  Step("every earlier file as it was, or kept beside its new version, and the run's journal");
   Files now = Snapshot(installDir, workDir);
+  if (!now.erase(installDir + "\\" + kJournalName)) Fail("the run ended by force left no journal");
   size_t kept = 0;
   for (const auto& file : now) {
     size_t suffix = file.first.size() >= strlen(kKeptSuffix) ? file.first.size() - strlen(kKeptSuffix) : 0;
@@ -234,8 +224,16 @@ void RepairAfterARunEndedByForce() {
     if (!now.count(file.first) && !now.count(file.first + kKeptSuffix)) Fail("%s is gone", file.first.c_str());
   if (kept == 0) Fail("the run ended by force had kept no file: it was not ended in its middle");
 
-  Step("a Repair that succeeds");
+  Step("the next start undoes the Repair ended by force, and says so");
   Process setup = StartInstaller();
+  HWND told = WaitMessageBox(setup, "Установка Vantorel");
+  if (MessageBoxText(told) != kRepairUndoneText)
+    Fail("the installer says \"%s\", expected \"%s\"", MessageBoxText(told).c_str(), kRepairUndoneText);
+  PressMessageBoxButton(told, IDOK);
+  WaitPage(setup, kModePage);
+  ExpectAsBefore(before, installDir, workDir);
+
+  Step("a Repair that succeeds");
   HWND folderPage = OpenFolderPage(setup, IDC_MODE_REPAIR);
   HWND progressPage = GoOnToProgress(setup, folderPage);
   WaitDone(setup, progressPage);

@@ -176,9 +176,11 @@ std::vector<std::string> WorkerCopies() {
 
 // ---------------------------------------------------------------- Remove
 
-HWND ChooseRemove(const std::string& installDir, Uninstallation* run) {
+HWND ChooseRemove(const std::string& installDir, Uninstallation* run, const std::vector<std::string>& environment) {
   run->reportPath = ScratchFolder("vantorel-e2e-uninstall") + "\\report.txt";
-  Process setup = StartInstaller({"VANTOREL_UNINSTALL_REPORT=" + run->reportPath});
+  std::vector<std::string> variables = environment;
+  variables.push_back("VANTOREL_UNINSTALL_REPORT=" + run->reportPath);
+  Process setup = StartInstaller(variables);
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   ExpectEnabled(page, IDC_MODE_REMOVE, true);
@@ -189,7 +191,10 @@ HWND ChooseRemove(const std::string& installDir, Uninstallation* run) {
   Step("wait for the installer to end after Remove");
   DWORD code = setup.WaitExit(kWaitMs);
   if (code != 0) Fail("the installer ended with exit code %lu after Remove, expected 0", code);
+  return WaitUninstallerQuestion(installDir, kUninstallQuestion, run);
+}
 
+HWND WaitUninstallerQuestion(const std::string& installDir, const char* expected, Uninstallation* run) {
   Step("wait for the uninstaller's question");
   DWORD starterId = 0;
   HWND question = WaitForeignMessageBox(kUninstallCaption, 0, kWaitMs, &starterId);
@@ -198,12 +203,17 @@ HWND ChooseRemove(const std::string& installDir, Uninstallation* run) {
   if (!SamePath(image, installed))
     Fail("the question comes from %s, expected the installed %s", image.c_str(), installed.c_str());
   std::string text = MessageBoxText(question);
-  if (text != kUninstallQuestion) Fail("the uninstaller asks \"%s\"", text.c_str());
+  if (text != expected) Fail("the uninstaller asks \"%s\", expected \"%s\"", text.c_str(), expected);
   if (MessageBoxButtons(question) != std::vector<int>{IDYES, IDNO}) Fail("the question has not Yes and No alone");
   return question;
 }
 
 std::string AnswerYes(HWND question, Uninstallation* run, DWORD exitCode) {
+  AnswerYesToStarter(question, run);
+  return AnswerFinalMessage(run, exitCode);
+}
+
+void AnswerYesToStarter(HWND question, Uninstallation* run) {
   Step("answer Yes");
   // The worker copy and its folder stay until a restart; the scenario takes
   // them away once the worker has ended (the handle's cleanup, deferred later,
@@ -220,7 +230,9 @@ std::string AnswerYes(HWND question, Uninstallation* run, DWORD exitCode) {
   PressMessageBoxButton(question, IDYES);
   DWORD code = run->starter->WaitExit(kWaitMs);
   if (code != 0) Fail("the uninstaller's starter ended with exit code %lu after Yes, expected 0", code);
+}
 
+std::string AnswerFinalMessage(Uninstallation* run, DWORD exitCode) {
   Step("wait for the uninstaller's final message");
   DWORD workerId = 0;
   HWND done = WaitForeignMessageBox(kUninstallCaption, run->starter->id(), kWorkMs, &workerId);
@@ -233,7 +245,7 @@ std::string AnswerYes(HWND question, Uninstallation* run, DWORD exitCode) {
   if (MessageBoxButtons(done) != std::vector<int>{IDOK}) Fail("the final message has not OK alone");
   Step("press OK on the final message");
   PressMessageBoxButton(done, IDOK);
-  code = worker.WaitExit(kWaitMs);
+  DWORD code = worker.WaitExit(kWaitMs);
   if (code != exitCode) Fail("the uninstaller's worker ended with exit code %lu, expected %lu", code, exitCode);
   return text;
 }

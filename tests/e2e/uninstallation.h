@@ -85,7 +85,16 @@ struct Uninstallation {
 // Starts the installer with the Remove action and waits for the question of
 // the uninstaller it started, which must be installDir's Uninstall.exe. The
 // installer must have ended by then: it does not wait for the uninstaller.
-HWND ChooseRemove(const std::string& installDir, Uninstallation* run);
+// environment: entries for the installer, which the uninstaller inherits.
+HWND ChooseRemove(const std::string& installDir, Uninstallation* run,
+                  const std::vector<std::string>& environment = std::vector<std::string>());
+// The question of installDir's Uninstall.exe once something has started it;
+// it must read expected. run->reportPath is the caller's to set.
+HWND WaitUninstallerQuestion(const std::string& installDir, const char* expected, Uninstallation* run);
 // Answers Yes and the final message; returns the final text. The worker
 // ends with exitCode (1: something stayed, the final text says what).
 std::string AnswerYes(HWND question, Uninstallation* run, DWORD exitCode = 0);
+// The two halves: Yes, until the starter has ended (the worker goes on);
+// then the worker's final message, answered, and the worker's end.
+void AnswerYesToStarter(HWND question, Uninstallation* run);
+std::string AnswerFinalMessage(Uninstallation* run, DWORD exitCode = 0);

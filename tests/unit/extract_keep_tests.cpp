@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "payload/crc32.h"
 #include "payload/extract.h"
 #include "payload/previous_files.h"
 #include "resources/resource_ids.h"
 #include "shell/state.h"
 #include "tests/unit/container_builder.h"
+#include "tests/support/wide_text.h"
 #include "tests/unit/extract_harness.h"
 
 namespace {
@@ -108,25 +110,154 @@ TEST_F(KeepTest, RollbackLeavesEveryFileAsBeforeTheRun) {
   EXPECT_TRUE(FolderHolds(scratch, kBefore));
 }
 
-TEST_F(KeepTest, SuccessDeletesKeptFilesAlsoThoseOfARunEndedByForce) {
-  // Besides: names that only look like kept names, and a kept name whose
-  // file this run did not write. They are not this run's to delete.
+// Kept copies that runs ended by force left without a record are settled
+// before a run: the copy of each file, the file as the installation had it
+// before those runs, goes back in its place. Names that only look like kept
+// names, and kept names of files the payload does not have, are not this
+// run's and stay. The run then keeps and drops only its own: none is left.
+TEST_F(KeepTest, KeptCopiesOfRunsEndedByForceAreSettledBeforeTheRunAndNoneStays) {
   const Folder lookalikes = {
       {"\\mine.txt.vantorel-old", Text("kept of a file the payload lacks")},
       {"\\old.bin.vantorel-old12", Text("two digits")},
       {"\\old.bin.vantorel-oldx", Text("not a digit")},
       {"\\sub\\old.bin.vantorel-old", Text("another folder's")},
-      {"\\new.bin.vantorel-old5", Text("left by a run ended by force")},
   };
   Plant(scratch, lookalikes);
+  Plant(scratch, {{"\\new.bin.vantorel-old5", Text("renamed aside by a run ended before it wrote new.bin")}});
+  SettleKeptFiles(payload.container.data(), payload.builder.Count(), scratch.c_str());
+  Folder settled = kBefore;
+  for (const auto& file : lookalikes) settled[file.first] = file.second;
+  settled["\\left.bin"] = kBefore.at("\\left.bin.vantorel-old");
+  settled.erase("\\left.bin.vantorel-old");
+  settled["\\new.bin"] = Text("renamed aside by a run ended before it wrote new.bin");
+  EXPECT_TRUE(FolderHolds(scratch, settled));
+
   RunWhole();
   DropKeptFiles();
-  Folder after = payload.Written();
-  for (const auto& file : lookalikes) after[file.first] = file.second;
-  for (const char* kept : {"\\old.bin.vantorel-old", "\\sub\\old2.bin.vantorel-old", "\\left.bin.vantorel-old",
-                           "\\left.bin.vantorel-old1", "\\new.bin.vantorel-old5"})
-    after.erase(kept);
+  Folder after = lookalikes;
+  after["\\mine.txt"] = kBefore.at("\\mine.txt");
+  const char* const written[] = {"\\old.bin", "\\new.bin", "\\sub\\old2.bin", "\\left.bin"};
+  for (int i = 0; i < 4; ++i) after[written[i]] = payload.builder.Data(i);
   EXPECT_TRUE(FolderHolds(scratch, after));
+}
+
+void SetWriteTime(const std::string& path, int minutesAgo) {
+  HANDLE file = CreateFileW(TextToWide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time = {{now.dwLowDateTime, now.dwHighDateTime}};
+  time.QuadPart -= ULONGLONG(minutesAgo) * 60 * 10000000;
+  FILETIME then = {time.LowPart, time.HighPart};
+  SetFileTime(file, NULL, NULL, &then);
+  CloseHandle(file);
+}
+
+// Ten Repairs ended by force, each after it had renamed full.bin aside
+// (every kept name taken, the oldest the file as it was installed): the
+// next run is not blocked, its rollback gives the installation as it was,
+// and once it stands no kept file is left.
+TEST_F(ExtractTest, AnyNumberOfKeptCopiesNeverBlocksARun) {
+  Folder before = {{"\\first.bin", Text("first")}, {"\\full.bin", Text("half written by the tenth run")}};
+  before["\\full.bin.vantorel-old"] = Text("as installed");
+  for (char digit = '1'; digit <= '9'; ++digit)
+    before[std::string("\\full.bin.vantorel-old") + digit] = Text(std::string("written by run ") + digit);
+  Plant(scratch, before);
+  SetWriteTime(scratch + "\\full.bin.vantorel-old", 100);
+  for (char digit = '1'; digit <= '9'; ++digit)
+    SetWriteTime(scratch + "\\full.bin.vantorel-old" + digit, 90 - 10 * (digit - '0'));
+  ContainerBuilder builder;
+  builder.AddPattern("first.bin", "\\", 10, 71);
+  builder.AddPattern("full.bin", "\\", 10, 72);
+  Bytes container = builder.Build();
+  SettleKeptFiles(container.data(), builder.Count(), scratch.c_str());
+  const Folder asInstalled = {{"\\first.bin", Text("first")}, {"\\full.bin", Text("as installed")}};
+  EXPECT_TRUE(FolderHolds(scratch, asInstalled));
+
+  ASSERT_TRUE(RunExtract(container, builder.Count(), scratch)) << g_errorText;
+  char unrestored[100];
+  EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
+  EXPECT_TRUE(FolderHolds(scratch, asInstalled));
+  ResetExtractionState();
+  ASSERT_TRUE(RunExtract(container, builder.Count(), scratch)) << g_errorText;
+  DropKeptFiles();
+  EXPECT_TRUE(FolderHolds(scratch, {{"\\first.bin", builder.Data(0)}, {"\\full.bin", builder.Data(1)}}));
+}
+
+// With the installation's log, the checksum it recorded tells which copy is
+// the installation's file, whatever the times say.
+TEST_F(ExtractTest, TheLogTellsWhichCopyIsTheInstalledFile) {
+  ContainerBuilder builder;
+  builder.AddPattern("full.bin", "\\", 10, 72);
+  Bytes container = builder.Build();
+  const std::string installed = "as installed";
+  InstallationLog log;
+  log.workDir = scratch + "\\Work";
+  log.files.push_back(LoggedFile{false, "full.bin", installed.size(), Crc32(installed.data(), installed.size())});
+  KnowInstalledFiles(log, scratch.c_str(), (scratch + "\\Work").c_str());
+  const struct {
+    const char* what;
+    Folder before;
+  } cases[] = {
+      {"the file is the installed one: the copies are a run's that stood",
+       {{"\\full.bin", Text(installed)}, {"\\full.bin.vantorel-old", Text("older")}, {"\\full.bin.vantorel-old1", Text("newer")}}},
+      {"a newer copy is the installed one",
+       {{"\\full.bin", Text("half")}, {"\\full.bin.vantorel-old", Text("older")}, {"\\full.bin.vantorel-old1", Text(installed)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plant(scratch, c.before);
+    SetWriteTime(scratch + "\\full.bin.vantorel-old", 60);
+    SettleKeptFiles(container.data(), builder.Count(), scratch.c_str());
+    EXPECT_TRUE(FolderHolds(scratch, {{"\\full.bin", Text(installed)}}));
+  }
+  KnowInstalledFiles(InstallationLog(), "", "");
+}
+
+// A work file that differs from both the payload's version and what the log
+// says was installed is the user's: it goes beside under its user copy name
+// (a number when that is taken), and UserCopies names it. One that is either
+// of the two is simply written over.
+TEST_F(ExtractTest, AWorkFileTheUserChangedGoesBesideUnderItsUserCopyName) {
+  std::string work = scratch + "\\Work";
+  std::string path = work + "\\workdir\\serviceinfo";
+  const std::string payloadText = "serviceinfo = updates.example\r\n";
+  const std::string installedText = "serviceinfo = older.example\r\n";
+  InstallationLog log;
+  log.workDir = work;
+  log.files.push_back(
+      LoggedFile{true, "workdir\\serviceinfo", installedText.size(), Crc32(installedText.data(), installedText.size())});
+  KnowInstalledFiles(log, (scratch + "\\App").c_str(), work.c_str());
+  ASSERT_TRUE(MakeFolder(work));
+  Bytes payloadBytes = Text(payloadText);
+  const struct {
+    const char* what;
+    std::string content;
+    const char* copy;  // "" for none
+  } cases[] = {
+      {"the payload's version", payloadText, ""},
+      {"the version the installation wrote", installedText, ""},
+      {"the user's", "serviceinfo = mine.example\r\n", ".user-copy"},
+      {"the user's again, the first copy kept", "serviceinfo = mine too\r\n", ".user-copy2"},
+  };
+  std::string copies;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plant(work, {{"\\workdir\\serviceinfo", Text(c.content)}});
+    char copy[MAX_PATH] = "#";
+    EXPECT_EQ(kKept, KeepUsersChangedFile(path.c_str(), payloadBytes.data(), payloadBytes.size(), copy));
+    if (!c.copy[0]) {
+      EXPECT_STREQ("", copy);
+      EXPECT_TRUE(FileHolds(path, Text(c.content)));
+      continue;
+    }
+    EXPECT_EQ(path + c.copy, copy);
+    EXPECT_TRUE(FileHolds(copy, Text(c.content)));
+    EXPECT_FALSE(PathExists(path));
+    copies += (copies.empty() ? "" : "\n") + path + c.copy;
+  }
+  EXPECT_EQ(copies, UserCopies());
+  KnowInstalledFiles(InstallationLog(), "", "");
 }
 
 // A folder that the run makes held nothing before it, so nothing in it is

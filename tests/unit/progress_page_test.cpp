@@ -7,7 +7,9 @@
 //
 // The page is made from the installer's own template IDD_PROGRESS_PAGE and
 // runs the real worker on the installer's own payload, in Repair mode (no
-// shortcuts, no registry). The test's thread is the interface thread. The
+// shortcuts, no registry written) of an installation the test lays out: an
+// uninstall entry that names the install folder, and a workpath file in it.
+// The test's thread is the interface thread. The
 // page procedure is wrapped so that a press can be placed at the exact
 // moment: right after the worker thread was created, and right before the
 // completion is handled.
@@ -18,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "integration/installation_record.h"
 #include "pages/pages.h"
+#include "payload/workpath.h"
 #include "resources/resource_ids.h"
 #include "shell/dll_loading.h"
 #include "shell/messages.h"
@@ -171,6 +175,13 @@ class ProgressPageTest : public ::testing::Test {
     CopyPath(g_workDir, (scratch + "\\work").c_str());
     ASSERT_TRUE(CreateDirectoryA(g_installDir, NULL));
     ASSERT_TRUE(CreateDirectoryA(g_workDir, NULL));
+    // A Repair finds its installation still there when it begins.
+    HKEY entry;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, NULL, 0, KEY_SET_VALUE, NULL,
+                                             &entry, NULL));
+    RegSetValueExA(entry, "InstallLocation", 0, REG_SZ, (const BYTE*)g_installDir, lstrlenA(g_installDir) + 1);
+    RegCloseKey(entry);
+    ASSERT_TRUE(WriteWorkpathFile(g_installDir, g_workDir));
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = OwnerProc;
     windowClass.hInstance = g_hInstance;
@@ -190,6 +201,7 @@ class ProgressPageTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0);
     answerer.stop = true;
     if (answerer.thread) {
       WaitForSingleObject(answerer.thread, 5000);

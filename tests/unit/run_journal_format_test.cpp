@@ -285,6 +285,17 @@ TEST(RunJournalFormat, DamageAnywhereElseMakesTheWholeJournalUnreadable) {
   for (const auto& c : cases) EXPECT_FALSE(Read(c.text).read) << c.what;
 }
 
+TEST(RunJournalFormat, AHeadCutOffWhileItWasWrittenRecordsNothing) {
+  std::string head = Head(kRunInstall);
+  for (size_t cut = 0; cut < head.size(); ++cut) {
+    EXPECT_TRUE(JournalHeadCutOff(head.data(), cut)) << "cut at " << cut;
+    EXPECT_FALSE(Read(head.substr(0, cut)).read) << "cut at " << cut;
+  }
+  EXPECT_FALSE(JournalHeadCutOff(head.data(), head.size()));
+  std::string damaged = "Vantorel run journal\t1\nrun\tinstall\nfolders\t\n";
+  EXPECT_FALSE(JournalHeadCutOff(damaged.data(), damaged.size())) << "a damaged head is not one cut off";
+}
+
 TEST(RunJournalFormat, RecordsAreWalkedFromTheLastToTheFirst) {
   const char* const paths[] = {"a", "b\\c", "d"};
   std::string text = Head(kRunInstall);

@@ -17,6 +17,7 @@
 #include "payload/run_journal.h"
 #include "shell/state.h"
 #include "tests/unit/integration_fixture.h"
+#include "tests/support/wide_text.h"
 #include "tests/unit/scratch_folder.h"
 
 namespace {
@@ -27,8 +28,8 @@ typedef std::map<std::string, std::string> Files;
 
 void Write(const std::string& path, const std::string& content) {
   for (size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1))
-    CreateDirectoryA(path.substr(0, slash).c_str(), NULL);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    CreateDirectoryW(TextToWide(path.substr(0, slash)).c_str(), NULL);
+  HANDLE file = CreateFileW(TextToWide(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
   DWORD written = 0;
   WriteFile(file, content.data(), DWORD(content.size()), &written, NULL);
@@ -36,7 +37,7 @@ void Write(const std::string& path, const std::string& content) {
 }
 
 std::string Read(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  HANDLE file = CreateFileW(TextToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string content(GetFileSize(file, NULL), '\0');
   DWORD got = 0;
@@ -150,9 +151,9 @@ class RunJournalTest : public ::testing::Test {
     installDir_ = root_ + "\\App";
     workDir_ = root_ + "\\Work";
     CleanUp();
-    CreateDirectoryA(root_.c_str(), NULL);
-    CreateDirectoryA(installDir_.c_str(), NULL);
-    CreateDirectoryA(workDir_.c_str(), NULL);
+    CreateDirectoryW(TextToWide(root_).c_str(), NULL);
+    CreateDirectoryW(TextToWide(installDir_).c_str(), NULL);
+    CreateDirectoryW(TextToWide(workDir_).c_str(), NULL);
   }
   void TearDown() override { CleanUp(); }
 
@@ -344,6 +345,18 @@ TEST_F(RunJournalTest, ADamagedOrForeignJournalChangesNothing) {
   }
 }
 
+// Ended while it wrote the head of its journal: it had changed nothing, and
+// the next start only takes the journal and the values away.
+TEST_F(RunJournalTest, AJournalWhoseHeadWasCutOffIsTakenAwayWithNothingElse) {
+  Lay(installDir_, kOld);
+  LayRun(kRunInstall, {});
+  std::string journal = Read(Journal());
+  Write(Journal(), journal.substr(0, journal.size() - 5));
+  EXPECT_EQ(kSettledNothing, Settle());
+  EXPECT_TRUE(Holds(installDir_, kOld));
+  EXPECT_FALSE(RunValuesThere());
+}
+
 TEST_F(RunJournalTest, ARemoveIsLeftForTheNextRemoveAndValuesWithoutAJournalGo) {
   Lay(installDir_, kOld);
   LayRun(kRunRemove, {Below(kRecordDelete, 'A', "license.txt")});
@@ -360,7 +373,7 @@ TEST_F(RunJournalTest, ARemoveIsLeftForTheNextRemoveAndValuesWithoutAJournalGo) 
 
   // The values of a run ended before its journal was made, or after it was
   // deleted: nothing to settle, and the values go.
-  DeleteFileA(Journal().c_str());
+  DeleteFileW(TextToWide(Journal()).c_str());
   SetText(kRootMachine, kRunKeyPath, "RunKind", "install");
   EXPECT_EQ(kSettledNothing, Settle());
   EXPECT_FALSE(RunValuesThere());
@@ -438,7 +451,7 @@ TEST_F(RunJournalTest, ARunThatStandsLeavesItsFilesAndNoKeptFileJournalOrValues)
   std::string program = installDir_ + "\\Vantorel.exe";
   std::string kept = program + ".vantorel-old";
   ASSERT_TRUE(RecordFileWrite(program.c_str(), kept.c_str()));
-  ASSERT_TRUE(MoveFileA(program.c_str(), kept.c_str()));
+  ASSERT_TRUE(MoveFileW(TextToWide(program).c_str(), TextToWide(kept).c_str()));
   Write(program, "new pro");
   // Nothing outside the run's folders can be recorded.
   EXPECT_FALSE(RecordFileWrite((root_ + "\\Elsewhere\\x").c_str(), ""));
@@ -456,16 +469,16 @@ TEST_F(RunJournalTest, ARunUndoneInItsProcessPutsBackWhatItChanged) {
   ASSERT_TRUE(BeginRun(kRunInstall, installDir_.c_str(), workDir_.c_str(), g_is64BitOs));
   std::string program = installDir_ + "\\Vantorel.exe";
   ASSERT_TRUE(RecordFileWrite(program.c_str(), (program + ".vantorel-old").c_str()));
-  ASSERT_TRUE(MoveFileA(program.c_str(), (program + ".vantorel-old").c_str()));
+  ASSERT_TRUE(MoveFileW(TextToWide(program).c_str(), TextToWide((program + ".vantorel-old")).c_str()));
   Write(program, "new pro");
   std::string folder = installDir_ + "\\docs";
   ASSERT_TRUE(RecordFolder(folder.c_str()));
-  CreateDirectoryA(folder.c_str(), NULL);
+  CreateDirectoryW(TextToWide(folder).c_str(), NULL);
   ASSERT_TRUE(RecordFileWrite((folder + "\\guide.txt").c_str(), ""));
   Write(folder + "\\guide.txt", "new");
   std::string work = workDir_ + "\\workdir\\serviceinfo";
   ASSERT_TRUE(RecordFileWrite(work.c_str(), (work + ".vantorel-old").c_str()));
-  ASSERT_TRUE(MoveFileA(work.c_str(), (work + ".vantorel-old").c_str()));
+  ASSERT_TRUE(MoveFileW(TextToWide(work).c_str(), TextToWide((work + ".vantorel-old")).c_str()));
   Write(work, "payload's");
   ASSERT_TRUE(RecordKeyValues(kRootMachine, kEntry));
   SetText(kRootMachine, kEntry, "InstallLocation", installDir_);
@@ -503,9 +516,9 @@ TEST_F(RunJournalTest, WhatCannotBePutBackStaysRecordedForTheNextStart) {
   std::string program = installDir_ + "\\Vantorel.exe";
   std::string kept = program + ".vantorel-old";
   ASSERT_TRUE(RecordFileWrite(program.c_str(), kept.c_str()));
-  ASSERT_TRUE(MoveFileA(program.c_str(), kept.c_str()));
+  ASSERT_TRUE(MoveFileW(TextToWide(program).c_str(), TextToWide(kept).c_str()));
   Write(program, "new pro");
-  HANDLE held = CreateFileA(kept.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  HANDLE held = CreateFileW(TextToWide(kept).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   char unrestored[1000];
   EXPECT_FALSE(UndoRun(unrestored, sizeof unrestored));
