@@ -67,7 +67,12 @@ void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* cap
     MessageBox1251(page, kBusyText, kErrorCaption, MB_OK);
     return;
   }
-  if (!BeginRun(kRunRemove, installation.installDir.c_str(), installation.workDir.c_str(), g_is64BitOs)) {
+  // With the install folder gone there is no file to record a Remove in,
+  // and nothing in the folders to change: an end by force leaves the entry,
+  // and Remove is offered again.
+  bool folderGone = GetFileAttributes1251(installation.installDir.c_str()) == INVALID_FILE_ATTRIBUTES;
+  if (!folderGone &&
+      !BeginRun(kRunRemove, installation.installDir.c_str(), installation.workDir.c_str(), g_is64BitOs)) {
     ReleaseRunLock();
     MessageBox1251(page, kNotRecordedText, kErrorCaption, MB_OK);
     return;

@@ -542,8 +542,9 @@ std::map<std::string, KeyValues> SnapshotRegistration() {
 // the files of both containers the installer under test carries (a maker's
 // build may add Uninstall.exe to the staged folder), in kilobytes rounded
 // up.
-DWORD PayloadKilobytes() {
-  HMODULE module = LoadLibraryExW(TextToWide(InstallerPath()).c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+DWORD PayloadKilobytes(const std::string& installer) {
+  HMODULE module = LoadLibraryExW(TextToWide(installer.empty() ? InstallerPath() : installer).c_str(), NULL,
+                                  LOAD_LIBRARY_AS_DATAFILE);
   if (!module) Fail("cannot read the installer's resources (error %lu)", GetLastError());
   uint64_t bytes = 0;
   for (int id : {IDR_PAYLOAD_PROGRAM, IDR_PAYLOAD_WORK}) {
@@ -583,7 +584,7 @@ void ExpectRegistration(const ExpectedEntry& expected, const std::string& dateBe
       {"Publisher", RegistryText("ООО Орвелстейн")},
       {"UninstallString", RegistryText("\"" + dir + "\\Uninstall.exe\"")},
       {"Version", RegistryText("1.3")},
-      {"EstimatedSize", RegistryNumber(PayloadKilobytes())},
+      {"EstimatedSize", RegistryNumber(PayloadKilobytes(expected.installer))},
   };
   if (expected.desktopValue) want["TableShortcut"] = RegistryText(DesktopShortcutPath());
   if (expected.programsValue) want["PanelShortcut"] = RegistryText(ProgramsShortcutPath());

@@ -138,6 +138,9 @@ struct ExpectedEntry {
   std::string installDir;
   bool desktopValue;   // "TableShortcut" written
   bool programsValue;  // "PanelShortcut" written
+  // The installer whose payload the entry's size counts; empty: the one
+  // under test.
+  std::string installer;
 };
 // The uninstall entry with every value in the native view (and on a 64-bit
 // system not in the 32-bit mirror), and the five file-type keys.

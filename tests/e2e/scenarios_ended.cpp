@@ -211,9 +211,10 @@ void ExpectNoTraceOfARun(const Folders& folders, const char* what) {
 
 // appFolder: the payload that finished it (the test variant's, whose
 // Uninstall.exe is the uninstaller's test build), empty for the one under
-// test.
+// test; entryInstaller likewise the installer that wrote the entry, whose
+// payload's size it records.
 void ExpectFinished(const Folders& folders, const std::string& dateBefore, const char* what,
-                    const std::string& appFolder = std::string()) {
+                    const std::string& appFolder = std::string(), const std::string& entryInstaller = std::string()) {
   Step("%s: the finished installation", what);
   if (appFolder.empty())
     ExpectPayloadInstalled(folders.installDir, folders.workDir);
@@ -221,7 +222,7 @@ void ExpectFinished(const Folders& folders, const std::string& dateBefore, const
     ExpectPayloadInstalled(folders.installDir, folders.workDir, appFolder, PayloadWorkFolder());
   if (!FileExists(folders.installDir + "\\workpath") || !FileExists(folders.installDir + "\\" + kLogName))
     Fail("%s: workpath or the log is missing", what);
-  ExpectRegistration({folders.installDir, true, true}, dateBefore);
+  ExpectRegistration({folders.installDir, true, true, entryInstaller}, dateBefore);
   for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()}) ExpectShortcut(link, folders.installDir);
   ExpectNoTraceOfARun(folders, what);
 }
@@ -244,7 +245,8 @@ void RunEndedByForce(const EndPoint& point) {
     Process setup = StartInstaller();
     ExpectToldAtNextStart(setup, point);
     if (point.outcome == kFinished || point.outcome == kUntoldFinished)
-      ExpectFinished(folders, date, point.what, WindowsPath(E2E_END_APP_DIR));
+      ExpectFinished(folders, date, point.what, WindowsPath(E2E_END_APP_DIR),
+                     point.action == kRepair ? std::string() : WindowsPath(E2E_END_INSTALLER));
     else
       ExpectImage(before, TakeImage(folders.root), point.what);
     Step("%s: the same action once more", point.what);
