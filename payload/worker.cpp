@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "integration/installation_record.h"
+#include "integration/recorded_installation.h"
 #include "integration/registration.h"
 #include "integration/shortcuts.h"
 #include "payload/container_format.h"
@@ -72,15 +73,17 @@ bool LogFilePath(char* out) {
 
 // The installation a Repair was chosen for is still there when the run
 // begins: the uninstall entry still names its folder, and the folder still
-// holds its workpath or its log. An uninstaller may have removed it while
-// the pages were open.
+// holds its files. An uninstaller may have removed it while the pages were
+// open.
 bool StillInstalled() {
-  char registered[MAX_PATH];
-  char record[MAX_PATH];
-  bool named = ReadUninstallText(kInstallLocationValue, registered) && SameRecordFolder(registered, g_installDir);
-  bool there = WorkpathFilePath(g_installDir, record) && GetFileAttributes1251(record) != INVALID_FILE_ATTRIBUTES;
-  if (!there && LogFilePath(record)) there = GetFileAttributes1251(record) != INVALID_FILE_ATTRIBUTES;
-  return named && there;
+  RecordedInstallation installation;
+  ReadRecordedInstallation(g_installDir, &installation);
+  // The folder page leaves a drive's root as "C:", which the entry may
+  // hold as "C:" or as "C:\"; the record's comparison tells the two apart.
+  char root[4] = {g_installDir[0], ':', '\\', 0};
+  if (!installation.entryIsOurs && g_installDir[0] && g_installDir[1] == ':' && !g_installDir[2])
+    ReadRecordedInstallation(root, &installation);
+  return installation.entryIsOurs && HoldsInstallationFiles(installation);
 }
 
 // Before the first change: one program at a time changes an installation,
@@ -101,9 +104,7 @@ bool BeginChanges(const Payload& payload, bool* locked) {
         SettleUnfinishedRun(unfinished, g_is64BitOs, unrestored, sizeof unrestored) == kSettleFailed)
       return Fail(kUnsettledText);
     if (g_mode.repair && !StillInstalled()) {
-      Fail(kRepairGoneText);
-      AppendPath(g_errorText, "\n");
-      AppendPath(g_errorText, g_installDir);
+      SetErrorText(kRepairGoneText, g_installDir);
       return false;
     }
     // A log that cannot be read says nothing of what was installed.
