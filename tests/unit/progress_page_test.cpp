@@ -177,8 +177,10 @@ class ProgressPageTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryA(g_workDir, NULL));
     // A Repair finds its installation still there when it begins.
     HKEY entry;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, NULL, 0, KEY_SET_VALUE, NULL,
-                                             &entry, NULL));
+    // In the native view, where the record reads it (the flag is ignored
+    // on a 32-bit system).
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, NULL, 0,
+                                             KEY_SET_VALUE | KEY_WOW64_64KEY, NULL, &entry, NULL));
     RegSetValueExA(entry, "InstallLocation", 0, REG_SZ, (const BYTE*)g_installDir, lstrlenA(g_installDir) + 1);
     RegCloseKey(entry);
     ASSERT_TRUE(WriteWorkpathFile(g_installDir, g_workDir));
@@ -201,7 +203,7 @@ class ProgressPageTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_64KEY);
     answerer.stop = true;
     if (answerer.thread) {
       WaitForSingleObject(answerer.thread, 5000);
