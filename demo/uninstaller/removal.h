@@ -3,9 +3,10 @@
 // ended.
 #pragma once
 
-// Deletes one file, retrying for a few seconds: for the original
+// Deletes one file, retrying for up to 15 seconds: for the original
 // Uninstall.exe, whose image the system may hold a moment after its process
-// has ended. A file already gone counts as deleted.
+// has ended, or a second starter that waits to be refused. A file already
+// gone counts as deleted.
 bool DeleteFileWhenReleased(const char* path);
 
 // True when the folder exists (after the removal: it was not empty).

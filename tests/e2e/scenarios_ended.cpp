@@ -500,9 +500,11 @@ void RefusedWhileAnotherChanges() {
   ExpectRemoved(folders, "removed");
 }
 
-// Two uninstallers started at once: one removes the installation, the other
-// says that another program is at it, or, when it comes after, that there
-// is nothing to remove. Whatever their order, nothing is left.
+// Two uninstallers started at once: they exclude each other, one removes
+// the installation, and the other says that another program is at it, that
+// there is nothing to remove, or (when the first left it the original
+// Uninstall.exe that the second ran from) finishes. Whatever their order,
+// nothing is left, and neither says that something stayed.
 void TwoUninstallersAtOnce() {
   Folders folders = InstalledForScenario("two uninstallers");
   std::string uninstaller = folders.installDir + "\\Uninstall.exe";
@@ -512,9 +514,9 @@ void TwoUninstallersAtOnce() {
   Process second = StartProgram(uninstaller, {"VANTOREL_UNINSTALL_REPORT=" + reports + "\\2.txt"}, "", "/quiet");
   DWORD codes[] = {first.WaitExit(kRunMs), second.WaitExit(kRunMs)};
   if (!WaitNoProcessMatching(IsUninstaller, kRunMs)) Fail("an uninstaller does not end");
-  bool oneRemoved = (codes[0] == 0) != (codes[1] == 0);
-  bool otherTrue = codes[0] == 5 || codes[1] == 5 || codes[0] == 2 || codes[1] == 2;
-  if (!oneRemoved || !otherTrue) Fail("the uninstallers ended with %lu and %lu", codes[0], codes[1]);
+  for (DWORD code : codes)
+    if (code != 0 && code != 2 && code != 5) Fail("the uninstallers ended with %lu and %lu", codes[0], codes[1]);
+  if (codes[0] != 0 && codes[1] != 0) Fail("neither uninstaller removed: %lu and %lu", codes[0], codes[1]);
   ExpectRemoved(folders, "two uninstallers");
 }
 
@@ -524,9 +526,12 @@ void RepairOfAnInstallationRemovedMeanwhile() {
   Folders folders = InstalledForScenario("a Repair of a removed installation");
   Process setup = StartInstaller();
   HWND folderPage = FillFolderPage(setup, kRepair, folders);
+  // As an uninstaller of another session would, which the guard of this
+  // session does not keep out.
   Step("remove the installation meanwhile");
-  QuietRun removal = RemoveQuietly(folders.installDir + "\\Uninstall.exe");
-  if (removal.code != 0) Fail("the uninstaller ended with %lu: %s", removal.code, removal.report.c_str());
+  RemoveRegistrationAndShortcuts();
+  for (const std::string& folder : {folders.installDir, folders.workDir})
+    if (!RemoveTree(folder)) Fail("cannot remove %s", folder.c_str());
   Image before = TakeImage(folders.root);
   HWND progressPage = GoOnToProgress(setup, folderPage);
   HWND box = WaitMessageBox(setup, "Ошибка", kRunMs);
