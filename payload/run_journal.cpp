@@ -143,30 +143,6 @@ bool KeyExists(RegistryRoot root, const char* key, REGSAM view) {
   return true;
 }
 
-// The value as it is now into record (whose key and name are set); false
-// when it cannot be read whole.
-bool ReadValue(REGSAM view, JournalRecord* record) {
-  record->hadValue = false;
-  record->valueType = 0;
-  record->dataBytes = 0;
-  wchar_t name[kPathTextBytes];
-  if (!Convert1251ToWide(record->other, name, kPathTextBytes)) return false;
-  HKEY key;
-  LONG status = RegOpenKeyEx1251(RootKey(record->registryRoot), record->path, 0, KEY_QUERY_VALUE | view, &key);
-  if (status == ERROR_FILE_NOT_FOUND) return true;
-  if (status != ERROR_SUCCESS) return false;
-  DWORD type = 0;
-  DWORD bytes = DWORD(kJournalValueBytes);
-  status = RegQueryValueExW(key, name, NULL, &type, record->data, &bytes);
-  RegCloseKey(key);
-  if (status == ERROR_FILE_NOT_FOUND) return true;
-  if (status != ERROR_SUCCESS) return false;
-  record->hadValue = true;
-  record->valueType = type;
-  record->dataBytes = bytes;
-  return true;
-}
-
 // Puts a recorded value back: its data, or no value when it was not there.
 bool RestoreValue(REGSAM view, const JournalRecord& record) {
   wchar_t name[kPathTextBytes];
@@ -565,16 +541,6 @@ bool RecordShortcut(const char* link, const char* kept) {
   JournalRecord record;
   record.kind = kRecordLink;
   return CopyPath(record.path, link) == S_OK && CopyPath(record.other, kept) == S_OK && Append(record);
-}
-
-bool RecordValue(RegistryRoot root, const char* key, const char* name) {
-  if (!g_run.underWay) return true;
-  if (!IsOurPlace(kRecordValue, root, key, name)) return false;
-  JournalRecord record;
-  record.kind = kRecordValue;
-  record.registryRoot = root;
-  return CopyPath(record.path, key) == S_OK && CopyPath(record.other, name) == S_OK &&
-         ReadValue(g_run.view, &record) && Append(record);
 }
 
 bool RecordValue(RegistryRoot root, const PreviousValue& before) {

@@ -64,16 +64,14 @@ bool RecordShortcut(const char* link, const char* kept);
 // run's folders (a Remove is only finished, never undone).
 bool RecordDeletion(const char* path);
 // The registry places an installation writes (integration/installation_record.h);
-// any other is refused. RecordValue reads the value as it is now and records
-// it. RecordMissingKeys records each key along the path (below a key shared
-// with other programs) that is not there yet, so that undoing deletes it.
-// RecordKeyValues records every value of a key that is the installation's
-// alone (the uninstall entry), or that it is not there yet; undoing makes the
-// key hold exactly those values again.
-bool RecordValue(RegistryRoot root, const char* key, const char* name);
-// The same for a value as it was read already (ReadFileTypeValues,
-// integration/registration.h), whose reading the installation log shares:
-// one reading of the old data.
+// any other is refused. RecordValue records a value as it was read before
+// the registration writes it (ReadFileTypeValues, integration/registration.h,
+// whose one reading the installation log shares). RecordMissingKeys records
+// each key along the path (below a key shared with other programs) that is
+// not there yet, so that undoing deletes it. RecordKeyValues records every
+// value of a key that is the installation's alone (the uninstall entry), or
+// that it is not there yet; undoing makes the key hold exactly those values
+// again.
 bool RecordValue(RegistryRoot root, const PreviousValue& before);
 bool RecordMissingKeys(RegistryRoot root, const char* key);
 bool RecordKeyValues(RegistryRoot root, const char* key);
