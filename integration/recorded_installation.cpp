@@ -72,3 +72,13 @@ bool HoldsInstallationFiles(const RecordedInstallation& installation) {
   return installation.hasWorkpath || installation.hasLog || installation.logDamaged ||
          (installation.entryIsOurs && installation.hasUninstaller);
 }
+
+std::string RegisteredInstallationFolder() {
+  UninstallEntry entry;
+  ReadUninstallEntry(NativeRegistryView(), &entry);
+  RecordedInstallation installation;
+  if (!ReadRecordedInstallation(entry.installLocation.c_str(), &installation) ||
+      !HoldsInstallationFiles(installation))
+    return std::string();
+  return installation.installDir;
+}

@@ -52,3 +52,8 @@ bool ReadRecordedInstallation(const char* installDir, RecordedInstallation* inst
 // or, when the uninstall entry names the folder, the Uninstall.exe it
 // starts.
 bool HoldsInstallationFiles(const RecordedInstallation& installation);
+
+// The install folder the uninstall entry names, in its long form, when that
+// folder holds files of an installation of ours; empty when there is no
+// entry, its folder is gone or holds no installation of ours.
+std::string RegisteredInstallationFolder();

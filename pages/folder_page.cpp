@@ -46,9 +46,11 @@ void DefaultFolder(HWND page, char* folder, const char* variable, int shellFolde
   if (folder[0]) AppendPath(folder, kFolderSuffix);
 }
 
-// The work folder of the installation a Repair mends, as the page first
-// shows it; empty in Install, or when it is the page's default. Kept as it
-// is while the edit shows it unchanged (TakeWorkFolder).
+// The folders of the installation a Repair mends, or an Install goes over,
+// as the page first shows them; empty when there is none, or (the work
+// folder) when it is the page's default. Each is kept as it is while its
+// edit shows it unchanged (TakeFolder).
+char registeredInstallDir[MAX_PATH];
 char registeredWorkDir[MAX_PATH];
 
 // Shows a folder in its edit, a drive's root with its separator.
@@ -60,26 +62,36 @@ void ShowFolder(HWND page, int edit, const char* folder) {
 
 void InitPage(HWND page) {
   g_wndPos.RestorePlacement(page);
-  // In Repair both folders are the installation's, unless the work folder
-  // falls back to the default below.
-  bool installationsWorkDir = g_mode.repair;
-  if (g_mode.repair) {
+  // An Install while an installation of ours is registered starts from its
+  // folders, as a Repair does: the entry names one installation, and one in
+  // another folder would leave the earlier one unlisted, sharing its work
+  // data with the new one.
+  CopyPath(registeredInstallDir, g_mode.install ? RegisteredInstallationFolder().c_str() : "");
+  if (g_mode.install && registeredInstallDir[0]) CopyPath(g_installDir, registeredInstallDir);
+  bool installationsFolders = g_mode.repair || registeredInstallDir[0];
+  // Both folders are the installation's, unless the work folder falls back
+  // to the default below.
+  bool installationsWorkDir = installationsFolders;
+  if (installationsFolders) {
     // The registered folder in the form every joined path expects ("C:\"
     // as "C:"); one that names no full path stays as it is, for "Далее >"
     // to refuse.
     char problem[kFolderProblemBytes];
     RegisteredTargetFolder(g_installDir, g_installDir, problem);
+    CopyPath(registeredInstallDir, g_installDir);
     // A file that cannot be read leaves g_workDir as it is; a longer one
     // gives its first 259 characters.
     char text[MAX_PATH];
     if (ReadWorkpathText(g_installDir, text)) CopyPath(g_workDir, text);
+  }
+  if (g_mode.repair) {
     EnableWindow(GetDlgItem(page, IDC_FOLDER_INSTALL_EDIT), FALSE);
     EnableWindow(GetDlgItem(page, IDC_FOLDER_INSTALL_BROWSE), FALSE);
   }
   if (g_mode.install) {
     SendDlgItemMessageA(page, IDC_FOLDER_DESKTOP_LINK, BM_SETCHECK, BST_CHECKED, 0);
     SendDlgItemMessageA(page, IDC_FOLDER_PROGRAMS_LINK, BM_SETCHECK, BST_CHECKED, 0);
-    DefaultFolder(page, g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
+    if (!registeredInstallDir[0]) DefaultFolder(page, g_installDir, "PROGRAMFILES", CSIDL_PROGRAM_FILES);
   }
   if (g_workDir[0] == 0) {
     if (IsVistaOrLater()) {
@@ -185,20 +197,39 @@ bool ForeignFolderAccepted(HWND page, const char* folder) {
   return MessageBox1251(page, question, kInstallerTitle, MB_YESNO) == IDYES;
 }
 
-// The work folder of a Repair is taken as the installation recorded it
-// while its edit still shows it; a folder typed or chosen instead must keep
-// the typed rules.
-bool TakeWorkFolder(HWND page, char* problem) {
-  if (registeredWorkDir[0]) {
+// A folder of the installation is taken as it recorded it while its edit
+// still shows it; a folder typed or chosen instead must keep the typed rules.
+bool TakeFolder(HWND page, int edit, const char* registered, char* folder, char* problem) {
+  if (registered[0]) {
     char shown[MAX_PATH];
     wchar_t expected[MAX_PATH];
     wchar_t typed[2 * MAX_PATH];
-    ShownTargetFolder(registeredWorkDir, shown);
-    GetDlgItemTextW(page, IDC_FOLDER_WORK_EDIT, typed, 2 * MAX_PATH);
+    ShownTargetFolder(registered, shown);
+    GetDlgItemTextW(page, edit, typed, 2 * MAX_PATH);
     if (Convert1251ToWide(shown, expected, MAX_PATH) && std::wcscmp(typed, expected) == 0)
-      return RegisteredTargetFolder(registeredWorkDir, g_workDir, problem);
+      return RegisteredTargetFolder(registered, folder, problem);
   }
-  return TakeTypedFolder(page, IDC_FOLDER_WORK_EDIT, g_workDir, problem);
+  return TakeTypedFolder(page, edit, folder, problem);
+}
+
+// An Install into another folder than the registered installation's would
+// leave two installations, one of them unlisted: the user is told so and
+// chooses the installation's folder (Yes, and the page goes on with it) or
+// stays on the page (No) to remove it first.
+bool OtherFolderDeclined(HWND page) {
+  if (!registeredInstallDir[0] || SameRecordFolder(g_installDir, registeredInstallDir)) return false;
+  char shown[MAX_PATH];
+  ShownTargetFolder(registeredInstallDir, shown);
+  char question[2 * MAX_PATH + 600];
+  std::snprintf(question, sizeof question,
+                "Vantorel уже установлен в папке\n%s\n\nУстановка в другую папку оставила бы прежнюю без записи в "
+                "списке программ. Чтобы установить Vantorel в другую папку, сначала удалите его (на первой странице "
+                "«Удалить»).\n\nУстановить Vantorel в папку прежней установки?",
+                shown);
+  if (MessageBox1251(page, question, kInstallerTitle, MB_YESNO) != IDYES) return true;
+  CopyPath(g_installDir, registeredInstallDir);
+  ShowFolder(page, IDC_FOLDER_INSTALL_EDIT, g_installDir);
+  return false;
 }
 
 void GoOn(HWND page) {
@@ -210,9 +241,11 @@ void GoOn(HWND page) {
   // The install folder of a Repair is the one its entry names, which the
   // mode page found holding an installation of ours and this page took as
   // it is (InitPage); the edit is not the user's to change.
-  if (!g_mode.repair && !TakeTypedFolder(page, IDC_FOLDER_INSTALL_EDIT, g_installDir, problem))
+  if (!g_mode.repair && !TakeFolder(page, IDC_FOLDER_INSTALL_EDIT, registeredInstallDir, g_installDir, problem))
     return Refuse(page, kInstallField, problem);
-  if (!TakeWorkFolder(page, problem)) return Refuse(page, kWorkField, problem);
+  if (!TakeFolder(page, IDC_FOLDER_WORK_EDIT, registeredWorkDir, g_workDir, problem))
+    return Refuse(page, kWorkField, problem);
+  if (OtherFolderDeclined(page)) return;
   if (!PayloadIntact(problem)) return Refuse(page, NULL, problem);
   // A registered folder the payload does not fit cannot be mended here.
   if (!InstallFolderFits(g_installDir, g_mode.install, problem))

@@ -229,10 +229,11 @@ void StoppedInstallLeavesNothing() {
   }
 }
 
-// A run that fails, on a fresh machine and over an earlier installation,
-// leaves the machine as it was: the earlier entry, shortcuts, file types and
-// files too. The failures are real: the file system refuses what the run
-// asks for.
+// A run that fails, on a fresh machine and over an earlier installation
+// (in the folder it registered, which an Install then takes), leaves the
+// machine as it was: the earlier entry, shortcuts, file types and files
+// too. The failures are real: the file system refuses what the run asks
+// for.
 void FailedInstallLeavesMachineAsItWas() {
   static const struct {
     const char* what;
@@ -248,13 +249,13 @@ void FailedInstallLeavesMachineAsItWas() {
     RequireNoInstallation();
     SetCase(c.what);
     std::string root = ScratchFolder("vantorel-e2e-failed");
-    std::string earlierDir = root + "\\Earlier", installDir = root + "\\Install", workDir = root + "\\Work";
-    DeferRemoveInstallation(earlierDir, workDir);
+    std::string installDir = root + "\\Install", workDir = root + "\\Work";
     DeferRemoveInstallation(installDir, workDir);
-    if (c.overEarlier) InstallThroughPages({earlierDir, workDir, true, true, false}, {});
+    if (c.overEarlier) InstallThroughPages({installDir, workDir, true, true, false}, {});
     Step("stand Vantorel.exe's place in the way");
     MakeFolder(installDir);
     std::string blocker = installDir + "\\Vantorel.exe";
+    if (!c.heldOpen) DeleteFileIfAny(blocker);
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.heldOpen) {
       WriteWholeFile(blocker, "an earlier file, held open");
@@ -270,12 +271,12 @@ void FailedInstallLeavesMachineAsItWas() {
     Image before = TakeImage(root);
 
     Process setup = StartInstaller();
-    // The folder holds a file and no installation of ours: the question
-    // comes first, answered Yes.
+    // On a fresh machine the folder holds a file and no installation of
+    // ours: the question comes first, answered Yes.
     HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
     SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir);
     SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, workDir);
-    HWND page = GoOnToProgress(setup, folderPage, installDir);
+    HWND page = GoOnToProgress(setup, folderPage, c.overEarlier ? "" : installDir);
     // A file held open cannot be renamed aside, so it is never written
     // over, and the message names it; a folder in the way fails the
     // file's opening.

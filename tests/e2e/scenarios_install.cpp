@@ -168,6 +168,64 @@ void InstallTwice() {
   ExpectShortcut(ProgramsShortcutPath(), installDir);
 }
 
+// The question an Install asks when the folder typed is not that of the
+// installation the entry registers.
+std::string OtherFolderQuestion(const std::string& registeredDir) {
+  return "Vantorel уже установлен в папке\n" + registeredDir +
+         "\n\nУстановка в другую папку оставила бы прежнюю без записи в списке программ. Чтобы установить Vantorel "
+         "в другую папку, сначала удалите его (на первой странице «Удалить»).\n\nУстановить Vantorel в папку "
+         "прежней установки?";
+}
+
+// An Install while an installation is registered starts from that
+// installation's folders; another install folder is not taken: "Нет"
+// leaves the page with nothing made, "Да" installs over the registered
+// installation. There is never a second, unlisted installation sharing the
+// first one's work data.
+void InstallWhileOneIsRegisteredElsewhere() {
+  RequireNoInstallation();
+  std::string root = ScratchFolder("vantorel-e2e-elsewhere");
+  std::string installDir = root + "\\First App", workDir = root + "\\First Work";
+  std::string otherDir = root + "\\Second App";
+  DeferRemoveInstallation(installDir, workDir);
+  DeferRemoveInstallation(otherDir, workDir);
+  Step("the first Install");
+  InstallThroughPages({installDir, workDir, false, false, false}, {});
+
+  Step("Install again: the page shows the registered installation's folders");
+  Process setup = StartInstaller();
+  HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
+  ExpectText(folderPage, IDC_FOLDER_WORK_EDIT, workDir.c_str());
+  ExpectEnabled(folderPage, IDC_FOLDER_INSTALL_EDIT, true);
+  SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, otherDir);
+  SetCheck(folderPage, IDC_FOLDER_DESKTOP_LINK, false);
+  SetCheck(folderPage, IDC_FOLDER_PROGRAMS_LINK, false);
+  for (int answer : {IDNO, IDYES}) {
+    Step("another install folder: the question, answered %s", answer == IDYES ? "Yes" : "No");
+    Click(folderPage, IDC_FOLDER_NEXT);
+    HWND box = WaitMessageBox(setup, kForeignFolderCaption);
+    if (MessageBoxText(box) != OtherFolderQuestion(installDir))
+      Fail("the question reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(),
+           OtherFolderQuestion(installDir).c_str());
+    if (MessageBoxButtons(box) != std::vector<int>{IDYES, IDNO}) Fail("the question does not offer Yes and No alone");
+    if (FolderExists(otherDir)) Fail("%s was made before the answer", otherDir.c_str());
+    PressMessageBoxButton(box, answer);
+    WaitHidden(box, "the question");
+  }
+  HWND progressPage = WaitPage(setup, kProgressPage);
+  WaitDone(setup, progressPage);
+  Finish(setup, progressPage, false);
+
+  Step("one installation, the registered one");
+  if (FolderExists(otherDir)) Fail("%s was made", otherDir.c_str());
+  ExpectPayloadInstalled(installDir, workDir);
+  ExpectWorkpath(installDir, workDir);
+  std::string location;
+  if (!RegReadText(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", &location, kView64) || location != installDir)
+    Fail("the entry's InstallLocation is \"%s\", expected %s", location.c_str(), installDir.c_str());
+}
+
 // The message for a folder that cannot be made: the path, then the reason
 // that the platform's error code selects. The code is taken from the
 // driver's own attempt at the same folder. (Wine answers a drive that does
@@ -557,6 +615,7 @@ std::vector<Scenario> InstallScenarios() {
       {"folders.install_with_defaults", InstallWithDefaults},
       {"folders.install_into_chosen_folders", InstallIntoChosenFolders},
       {"folders.install_twice", InstallTwice},
+      {"folders.install_while_one_is_registered_elsewhere", InstallWhileOneIsRegisteredElsewhere},
       {"folders.refuses_folder_that_cannot_be_made", RefusesFolderThatCannotBeMade},
       {"folders.too_long_refused_longest_installed", RefusesTooLongFolder},
       {"folders.missing_environment_falls_back", MissingEnvironmentFallsBack},

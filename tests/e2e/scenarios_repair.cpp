@@ -72,9 +72,9 @@ void RepairRestoresFilesOnly() {
     Fail("the Repair changed the programs-menu shortcut");
 }
 
-// An Install visit that goes back leaves the default folders in the
-// installer's state; the Repair chosen next must still act on the
-// registered installation and its workpath.
+// An Install visit that goes back leaves other folders in the installer's
+// state; the Repair chosen next must still act on the registered
+// installation and its workpath.
 void RepairAfterBackFromInstall() {
   RequireNoInstallation();
   std::string root = ScratchFolder("vantorel-e2e-repair-back");
@@ -86,8 +86,8 @@ void RepairAfterBackFromInstall() {
 
   Process setup = StartInstaller();
   HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
-  Step("the Install visit: defaults, then other texts typed in");
-  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, DefaultInstallDir().c_str());
+  Step("the Install visit: the installation's folders, then other texts typed in");
+  ExpectText(folderPage, IDC_FOLDER_INSTALL_EDIT, installDir.c_str());
   std::string decoy = root + "\\Decoy";
   SetEditText(folderPage, IDC_FOLDER_INSTALL_EDIT, decoy);
   SetEditText(folderPage, IDC_FOLDER_WORK_EDIT, decoy);
