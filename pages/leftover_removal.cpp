@@ -28,13 +28,17 @@ const char kFilesGoneQuestion[] =
 const char kUninstallerGoneQuestion[] =
     "Программа удаления Vantorel не найдена в папке:\n%s\n\nУдалить Vantorel по записи об установке (файлы, "
     "которые записала установка, её рабочие данные, ярлыки, типы файлов и запись в списке программ)?";
-// Without a log nothing says which of the folder's files are the
-// installation's: they stay, and the user is told so before and after.
+// Without a log that can be read nothing says which of the folder's files
+// are the installation's: they stay, with the work data, and the user is
+// told so before and after.
 const char kNoLogQuestion[] =
-    "Программа удаления Vantorel не найдена в папке:\n%s\n\nЖурнала установки в ней нет, поэтому файлы программы "
-    "в этой папке останутся. Удалить запись в списке программ, ярлыки и типы файлов?";
+    "Программа удаления Vantorel не найдена в папке:\n%s\n\n%s, поэтому файлы программы и рабочие данные "
+    "останутся. Удалить запись в списке программ, ярлыки и типы файлов?";
+const char kLogMissing[] = "Журнала установки в ней нет";
+const char kLogDamaged[] = "Журнал установки в ней не удалось прочитать";
 const char kFilesStayText[] =
-    "Запись об установке, ярлыки и типы файлов удалены. Файлы программы остались в папке (удалите их вручную):";
+    "Запись в списке программ, ярлыки и типы файлов удалены. Файлы программы остались в папке (удалите их вручную):";
+const char kWorkDataStayText[] = "Рабочие данные остались в папке:";
 const char kBusyText[] = "Сейчас Vantorel изменяет другая программа. Дождитесь окончания её работы. Ничего не удалено.";
 const char kNotRecordedText[] =
     "Не удалось записать журнал удаления в папку программы или в реестр. Ничего не удалено.";
@@ -51,16 +55,46 @@ std::string ResumedWorkFolder(const char* installDir) {
   return run.workDir;
 }
 
+// Something that may be the installation's lies below folder: a file
+// anywhere (the journal of the Remove being finished aside), a link, a name
+// 1251 cannot hold. Folders left empty are not: a Remove ended by force
+// takes them last.
+bool AnythingBeneath(const std::string& folder, bool top) {
+  FindData1251 found;
+  HANDLE search = FindFirstFile1251((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool anything = false;
+  do {
+    std::string name = found.name;
+    if (!found.nameIs1251 || (found.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      anything = true;
+    else if (name == "." || name == "..")
+      continue;
+    else if (found.attributes & FILE_ATTRIBUTE_DIRECTORY)
+      anything = AnythingBeneath(folder + "\\" + name, false);
+    else
+      anything = !(top && SameRecordText(name.c_str(), kJournalFileName));
+  } while (!anything && FindNextFile1251(search, &found));
+  FindClose(search);
+  return anything;
+}
+
 }  // namespace
 
 void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* caption) {
   RecordedInstallation installation;
   ReadRecordedInstallation(installDir, &installation, ResumedWorkFolder(installDir).c_str());
-  bool filesThere = HoldsInstallationFiles(installation);
+  // Files in the folder are never said to be gone, whether or not a
+  // record shows them to be ours.
+  bool filesThere = HoldsInstallationFiles(installation) || AnythingBeneath(installation.installDir, true);
   char question[MAX_PATH + 400];
-  std::snprintf(question, sizeof question,
-                !filesThere ? kFilesGoneQuestion : installation.hasLog ? kUninstallerGoneQuestion : kNoLogQuestion,
-                installDir);
+  if (!filesThere)
+    std::snprintf(question, sizeof question, kFilesGoneQuestion, installDir);
+  else if (installation.hasLog)
+    std::snprintf(question, sizeof question, kUninstallerGoneQuestion, installDir);
+  else
+    std::snprintf(question, sizeof question, kNoLogQuestion, installDir,
+                  installation.logDamaged ? kLogDamaged : kLogMissing);
   if (MessageBox1251(page, question, caption, MB_YESNO) != IDYES) return;
 
   if (!TakeRunLock()) {
@@ -105,6 +139,8 @@ void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* cap
   if (!text.empty()) MessageBox1251(page, text.c_str(), kErrorCaption, MB_OK);
   if (filesThere && !installation.hasLog && report.failures.empty()) {
     std::string stay = std::string(kFilesStayText) + "\r\n" + installation.installDir;
+    if (!installation.workDir.empty() && !SameRecordFolder(installation.workDir.c_str(), installation.installDir.c_str()))
+      stay += std::string("\r\n") + kWorkDataStayText + "\r\n" + installation.workDir;
     MessageBox1251(page, stay.c_str(), caption, MB_OK);
   }
 }

@@ -747,6 +747,73 @@ void RemoveWithoutUninstallerRemovesByTheRecord() {
     if (FileExists(link)) Fail("the shortcut %s is left", link.c_str());
 }
 
+// Remove with Uninstall.exe gone and no log that can be read: nothing says
+// which of the folder's files are the installation's, so they stay, and
+// both the question and the last message say so and name the folder (never
+// that the files are not found while they are there); the registration
+// goes.
+void RemoveWithoutUninstallerOrLogSaysTheFilesStay() {
+  const std::string kMissing = "Журнала установки в ней нет", kDamaged = "Журнал установки в ней не удалось прочитать";
+  const struct {
+    const char* what;
+    bool logDamaged;  // else deleted
+    bool workpath;    // kept, else deleted too
+    const std::string& logText;
+  } kCases[] = {
+      {"the log deleted", false, true, kMissing},
+      {"the log damaged", true, true, kDamaged},
+      {"the log and workpath deleted", false, false, kMissing},
+  };
+  for (const auto& c : kCases) {
+    RequireNoInstallation();
+    SetCase(c.what);
+    std::string root = ScratchFolder("vantorel-e2e-no-log");
+    std::string installDir = root + "\\Install", workDir = root + "\\Work";
+    DeferRemoveInstallation(installDir, workDir);
+    InstallThroughPages({installDir, workDir, true, true, false}, {});
+    Step("%s, Uninstall.exe deleted", c.what);
+    std::string log = installDir + "\\vantorel-installation.log";
+    if (!DeleteFileIfAny(installDir + "\\Uninstall.exe")) Fail("cannot delete Uninstall.exe");
+    if (c.logDamaged)
+      WriteWholeFile(log, "not a log\n");
+    else if (!DeleteFileIfAny(log))
+      Fail("cannot delete %s", log.c_str());
+    if (!c.workpath && !DeleteFileIfAny(installDir + "\\workpath")) Fail("cannot delete workpath");
+
+    Process setup = StartInstaller();
+    HWND page = WaitPage(setup, kModePage);
+    Click(page, IDC_MODE_REMOVE);
+    WaitChecked(page, IDC_MODE_REMOVE);
+    Click(page, IDC_MODE_NEXT);
+    HWND box = WaitMessageBox(setup, kRemoveCaption);
+    std::string expected = "Программа удаления Vantorel не найдена в папке:\n" + installDir + "\n\n" + c.logText +
+                           ", поэтому файлы программы и рабочие данные останутся. Удалить запись в списке программ, "
+                           "ярлыки и типы файлов?";
+    if (MessageBoxText(box) != expected)
+      Fail("the question reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+    PressMessageBoxButton(box, IDYES);
+    WaitHidden(box, "the question");
+    box = WaitMessageBox(setup, kRemoveCaption);
+    expected = "Запись в списке программ, ярлыки и типы файлов удалены. Файлы программы остались в папке (удалите их "
+               "вручную):\r\n" + installDir;
+    if (c.workpath) expected += "\r\nРабочие данные остались в папке:\r\n" + workDir;
+    if (MessageBoxText(box) != expected)
+      Fail("the last message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+    PressMessageBoxButton(box, IDOK);
+    ExpectExit0(setup, "the last message");
+
+    Step("%s: the files stay, the registration is gone", c.what);
+    for (const std::string& file : PayloadFiles(PayloadAppFolder()))
+      if (file != "Uninstall.exe" && !FileExists(installDir + "\\" + file)) Fail("%s is gone", file.c_str());
+    for (const std::string& file : PayloadFiles(PayloadWorkFolder()))
+      if (!FileExists(workDir + "\\" + file)) Fail("the work file %s is gone", file.c_str());
+    for (REGSAM view : {kView64, kView32})
+      if (RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, view)) Fail("the uninstall entry is left (%s)", ViewName(view));
+    for (const std::string& link : {DesktopShortcutPath(), ProgramsShortcutPath()})
+      if (FileExists(link)) Fail("the shortcut %s is left", link.c_str());
+  }
+}
+
 // An entry edited to record a user's file as its desktop shortcut, the
 // installation's files gone: Remove's Yes takes the entry away and leaves
 // the file, which is no Vantorel.lnk in a shortcut folder.
@@ -856,6 +923,7 @@ std::vector<Scenario> GuardScenarios() {
       {"guards.installer_and_uninstaller_exclude_each_other", InstallerAndUninstallerExcludeEachOther},
       {"guards.remove_with_files_gone_offers_to_clean_up", RemoveWithFilesGone},
       {"guards.remove_without_uninstaller_removes_by_the_record", RemoveWithoutUninstallerRemovesByTheRecord},
+      {"guards.remove_without_uninstaller_or_log_says_the_files_stay", RemoveWithoutUninstallerOrLogSaysTheFilesStay},
       {"guards.remove_without_uninstaller_leaves_a_shortcut_that_is_not_ours",
        RemoveWithoutUninstallerLeavesAShortcutThatIsNotOurs},
       {"guards.install_into_a_folder_of_someone_elses_asks_first", InstallIntoAFolderOfSomeoneElsesAsksFirst},
