@@ -564,7 +564,8 @@ void FullDriveRefused() {
 
 // The work folder's drive fills while the run is held at the work data, all
 // program files written: the write fails, and the machine is as it was, on
-// a fresh machine and over an earlier installation.
+// a fresh machine and over an earlier installation (in the same install
+// folder, its work data elsewhere).
 void FilledDriveLeavesMachineAsItWas() {
   if (GetFileAttributesA("T:\\") == INVALID_FILE_ATTRIBUTES)
     Skip("no drive T: here (a small tmpfs, mounted only as root)");
@@ -574,10 +575,10 @@ void FilledDriveLeavesMachineAsItWas() {
     RequireNoInstallation();
     SetCase(what);
     std::string root = ScratchFolder("vantorel-e2e-filled");
-    std::string earlierDir = root + "\\Earlier", installDir = root + "\\Install", workDir = "T:\\Work";
-    DeferRemoveInstallation(earlierDir, root + "\\Work");
+    std::string installDir = root + "\\Install", workDir = "T:\\Work";
+    DeferRemoveInstallation(installDir, root + "\\Work");
     DeferRemoveInstallation(installDir, workDir);
-    if (overEarlier) InstallThroughPages({earlierDir, root + "\\Work", true, true, false}, {});
+    if (overEarlier) InstallThroughPages({installDir, root + "\\Work", true, true, false}, {});
     Image before = TakeImage(root);
     Image beforeOnT = TakeImage("T:");
     TestHold hold;
