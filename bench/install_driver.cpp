@@ -12,6 +12,11 @@
 //                            IDC_PROGRESS_BUTTON and waits for the
 //                            installer's end. Prints the phases and when the
 //                            mode page was first seen.
+//   vbench_driver first-window CAPTION
+//                            waits for a visible top-level window whose
+//                            caption begins with this text (NSIS's, "Vantorel
+//                            Setup: Installing" on its progress page, its
+//                            first) and prints when it was first seen
 //   vbench_driver clean      deletes the uninstall entry (64-bit view), the
 //                            file-type keys and both shortcuts
 //   vbench_driver hold       keeps the prefix's server and desktop alive
@@ -144,6 +149,38 @@ int Drive() {
   return 0;
 }
 
+// ------------------------------------------------------------ first window
+
+struct CaptionSearch {
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindCaption(HWND window, LPARAM param) {
+  CaptionSearch* search = (CaptionSearch*)param;
+  char text[128] = "";
+  if (!IsWindowVisible(window) || !GetWindowTextA(window, text, sizeof text) ||
+      strncmp(text, search->caption, strlen(search->caption)) != 0)
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+int FirstWindow(const char* caption) {
+  printf("waiting\n");
+  fflush(stdout);
+  double start = NowMs();
+  for (;;) {
+    CaptionSearch search = {caption, NULL};
+    EnumWindows(FindCaption, (LPARAM)&search);
+    if (search.found) break;
+    if (NowMs() - start > kTimeoutMs) Fail("no window with that caption appeared");
+    Sleep(2);
+  }
+  printf("first_page_unix_ms %.0f\n", UnixMs());
+  return 0;
+}
+
 // ------------------------------------------------------------ clean
 
 std::string CommonFolder(int csidl) {
@@ -182,10 +219,12 @@ int main(int argc, char** argv) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   g_ticksPerMs = frequency.QuadPart / 1000.0;
-  std::string command = argc == 2 ? argv[1] : "";
+  std::string command = argc >= 2 ? argv[1] : "";
+  if (command == "first-window" && argc == 3) return FirstWindow(argv[2]);
+  if (argc != 2) command = "";
   if (command == "drive") return Drive();
   if (command == "clean") return Clean();
   if (command == "hold") return Hold();
-  fprintf(stderr, "usage: vbench_driver drive|clean|hold\n");
+  fprintf(stderr, "usage: vbench_driver drive|first-window CAPTION|clean|hold\n");
   return 2;
 }

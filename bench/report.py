@@ -9,8 +9,11 @@ phases in ms: start to the first page, the mode and folder pages driven
 through, the progress page to "Готово", "Готово" to the end ("-" for the
 others).
 PAYLOADS.tsv: payload, bytes, files, and the installer files' bytes (ours,
-NSIS store, NSIS zlib). The extraction benchmark's output, when given, is
-quoted for its message figures.
+NSIS store, NSIS zlib, the earlier build of BENCH_BEFORE or "-"). The
+extraction benchmark's output, when given, is quoted for its message
+figures and its ratio to the floor. "before" is the earlier build
+(BENCH_BEFORE); NSIS GUI's start to the first page is when its progress
+page was first seen.
 """
 
 import re
@@ -19,6 +22,7 @@ import sys
 
 PROGRAMS = [
     ("ours", "ours: VantorelSetup, Install, GUI (driven)"),
+    ("before", "before: the earlier build, the same way"),
     ("nsis-off-silent", "NSIS, SetCompress off, /S"),
     ("nsis-zlib-gui", "NSIS, zlib (default), GUI"),
     ("floor", "floor: 1 WriteFile per file"),
@@ -51,9 +55,11 @@ def main():
     payloads = []
     with open(sys.argv[2]) as f:
         for line in f:
-            kind, size, files, ours, off, zlib = line.split()
-            payloads.append((kind, int(size), int(files), {"ours": int(ours), "nsis-off-silent": int(off),
-                                                         "nsis-zlib-gui": int(zlib)}))
+            kind, size, files, ours, off, zlib, before = line.split()
+            exes = {"ours": int(ours), "nsis-off-silent": int(off), "nsis-zlib-gui": int(zlib)}
+            if before != "-":
+                exes["before"] = int(before)
+            payloads.append((kind, int(size), int(files), exes))
 
     summary = []
     for kind, size, files, exe_sizes in payloads:
@@ -87,16 +93,20 @@ def main():
             for peer in ("nsis-zlib-gui", "nsis-off-silent", "floor"):
                 row += f" {wall / walls[peer]:20.2f}" if peer in walls else f" {'-':>20}"
             print(row)
-        ours = programs.get("ours", [])
-        if ours:
-            messages = numbers([s[3] for s in ours])
-            phase = [median(numbers([s[i] for s in ours])) / 1000 for i in (4, 5, 6, 7)]
-            print(f"  ours: {median(messages):,.0f} messages to the progress page per run (label and bars, "
-                  f"counted by the benchmark build; besides them 4 to set the bars' ranges and steps and "
-                  f"ID_WORKER_DONE)")
-            print(f"  ours, medians of its phases: start to the first page {phase[0]:.3f} s; mode and folder "
+        for who in ("ours", "before"):
+            runs_of = programs.get(who, [])
+            if not runs_of:
+                continue
+            messages = numbers([s[3] for s in runs_of])
+            phase = [median(numbers([s[i] for s in runs_of])) / 1000 for i in (4, 5, 6, 7)]
+            print(f"  {who}: {median(messages):,.0f} messages to the progress page per run (label and bars, "
+                  f"counted by the benchmark build; besides them the bars' set-up and ID_WORKER_DONE)")
+            print(f"  {who}, medians of its phases: start to the first page {phase[0]:.3f} s; mode and folder "
                   f"pages {phase[1]:.3f} s; progress page to \"Готово\" {phase[2]:.3f} s; \"Готово\" to the "
                   f"end {phase[3]:.3f} s")
+        gui = numbers([s[4] for s in programs.get("nsis-zlib-gui", [])])
+        if gui:
+            print(f"  NSIS GUI zlib: start to its first page (the progress page) {median(gui) / 1000:.3f} s")
             if kind == "large":
                 per_gb = {name: walls[name] / (size / 1e9) for name in walls}
                 print("  seconds per GB: " + ", ".join(f"{SHORT.get(n, n)} {v:.2f}" for n, v in per_gb.items()))
@@ -113,11 +123,70 @@ def main():
         for kind, peer, ratio, best, limit in summary:
             print(f"  {kind:6} ours / {peer:18} {ratio:6.2f} {best:6.2f}  (at most {limit})")
 
+    extraction = {}
     if len(sys.argv) > 3:
         text = open(sys.argv[3], encoding="utf-8").read()
-        count = re.search(r"Messages sent to the page per run: ([\d,]+)", text)
-        if count:
-            print(f"  the extraction benchmark's page run sent {count.group(1)} messages per run")
+        for section in re.split(r"^== ", text, flags=re.M)[1:]:
+            head = re.match(r"extraction: (\w+) payload, (\w+)", section)
+            page = re.search(r"^  page: worker thread -> page\s+([\d.]+)", section, re.M)
+            floor = re.search(r"^  floor: 1 WriteFile per file\s+([\d.]+)", section, re.M)
+            count = re.search(r"Messages sent to the page per run: ([\d,]+)", section)
+            if head and page and floor:
+                extraction[(head.group(1), head.group(2))] = (float(page.group(1)), float(floor.group(1)),
+                                                              count.group(1) if count else "?")
+        for (kind, who), (page, floor, count) in sorted(extraction.items()):
+            print(f"  the extraction benchmark, {kind} payload, {who}: {count} messages to the page per run")
+
+    before_and_after(samples, payloads, extraction)
+
+
+def before_and_after(samples, payloads, extraction):
+    """The figures of a change, side by side: the earlier build against
+    ours, each against its peers, all from this one run."""
+    if not any("before" in programs for programs in samples.values()):
+        return
+    print()
+    print("Before and after, side by side in this run (medians; ratios of medians; the aim in brackets)")
+
+    def med(kind, name, index):
+        values = [float(s[index]) for s in samples.get(kind, {}).get(name, []) if s[index] not in ("-", "")]
+        return median(values)
+
+    print(f"  {'peak private memory, MiB':34} {'before':>8} {'after':>8} {'NSIS GUI':>9} {'NSIS sil.':>9}"
+          f" {'bef/GUI':>8} {'aft/GUI':>8} {'aft/sil.':>8}")
+    for kind, _, _, _ in payloads:
+        b, a = med(kind, "before", 2) / 1024, med(kind, "ours", 2) / 1024
+        g, n = med(kind, "nsis-zlib-gui", 2) / 1024, med(kind, "nsis-off-silent", 2) / 1024
+        print(f"    {kind:32} {b:8.1f} {a:8.1f} {g:9.1f} {n:9.1f} {b / g:8.2f} {a / g:8.2f} {a / n:8.2f}"
+              f"  (after at most 1.0 x NSIS GUI)")
+    print(f"  {'whole Install, s':34} {'before':>8} {'after':>8} {'NSIS sil.':>9} {'':>9}"
+          f" {'bef/sil.':>8} {'aft/sil.':>8}")
+    for kind, _, files, _ in payloads:
+        b, a, n = (med(kind, name, 0) / 1000 for name in ("before", "ours", "nsis-off-silent"))
+        aim = "  (after at most 0.85 x NSIS silent)" if files >= 1000 else ""
+        print(f"    {kind + f' ({files} files)':32} {b:8.2f} {a:8.2f} {n:9.2f} {'':>9} {b / n:8.2f} {a / n:8.2f}{aim}")
+    print(f"  {'start to the first page, s':34} {'before':>8} {'after':>8} {'NSIS GUI':>9} {'':>9}"
+          f" {'bef/GUI':>8} {'aft/GUI':>8}")
+    for kind, _, _, _ in payloads:
+        b, a, g = (med(kind, name, 4) / 1000 for name in ("before", "ours", "nsis-zlib-gui"))
+        print(f"    {kind:32} {b:8.3f} {a:8.3f} {g:9.3f} {'':>9} {b / g:8.2f} {a / g:8.2f}")
+    if extraction:
+        print(f"  {'extraction (page way) / floor':34} {'before':>8} {'after':>8}   (medians of the extraction"
+              f" benchmark's ways, in ms)")
+        for kind in ("bench", "small"):
+            if (kind, "ours") not in extraction:
+                continue
+            a_page, a_floor, _ = extraction[(kind, "ours")]
+            row = f"    {kind:32}"
+            if (kind, "before") in extraction:
+                b_page, b_floor, _ = extraction[(kind, "before")]
+                row += f" {b_page / b_floor:8.2f}"
+            else:
+                row += f" {'-':>8}"
+            row += f" {a_page / a_floor:8.2f}"
+            if kind == "small":
+                row += "  (after at most 1.1)"
+            print(row)
 
 
 if __name__ == "__main__":

@@ -14,13 +14,22 @@
 #   BENCH_WINE_THEME=0           Wine's window theme switched off in the
 #                                prefix (default 1, Wine's own default, what
 #                                users see)
+#   BENCH_BEFORE=DIR             a source tree of the installer as it was
+#                                (say, `git archive` of an earlier commit):
+#                                its installers are built with the same
+#                                payloads and installed in the same rotation
+#                                as "before", and its extraction benchmark
+#                                runs beside ours, so that one run shows a
+#                                change before and after under the same load
 #
 # The payloads (bench/make_payload.py): "bench" laid out like the shipped
 # application (27 files, 35.9 MB), "small" the record's limit of 1000 files
 # of 2-24 KB, "large" one file of 512 MiB. Each is installed, in the same
-# prefix and in rotating order, by our installer through its pages, by NSIS
-# installers of the same files (store silent, zlib with its progress page)
-# and by the floor (one WriteFile per file, as a program).
+# prefix and in rotating order, by our installer through its pages (and the
+# earlier one of BENCH_BEFORE), by NSIS installers of the same files (store
+# silent, zlib with its progress page) and by the floor (one WriteFile per
+# file, as a program). The extraction benchmark runs with the bench and the
+# small payload.
 #
 # What it makes, all beneath build/:
 #   bench/payload{,-small,-large}/{app,work}   the generated payloads
@@ -28,6 +37,8 @@
 #                                payload (with the count of the messages sent
 #                                to the progress page, which only these
 #                                builds have), with the benchmark programs
+#   bench-before-host/, bench-before-win{,-small,-large}/
+#                                the same of BENCH_BEFORE's tree
 #   bench/nsis/                  the peer: NSIS installers of the same files
 #   bench/prefix/                the Wine prefix (64-bit, null graphics
 #                                driver), made once and kept
@@ -54,7 +65,22 @@ if [[ " ${payloads[*]} " == *" large "* ]] && [ "$(df -Pk "$root/build" | awk 'N
   payloads=("${payloads[@]/large}")
 fi
 
-declare -A payload_dir build_dir
+before=${BENCH_BEFORE:+$(cd "$BENCH_BEFORE" && pwd)}
+if [ -n "$before" ]; then
+  say "bench: building the packer of $before"
+  cmake -S "$before" -B "$root/build/bench-before-host" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build/bench-before-host" -j "$jobs" --target vpack >/dev/null
+fi
+
+# configure_installer SOURCE BUILD PACKER KIND
+configure_installer() {
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$1/cmake/i686-w64-mingw32.cmake" \
+    -DVPACK="$3" -DVANTOREL_COUNT_PAGE_MESSAGES=ON \
+    -DVANTOREL_APP_DIR="${payload_dir[$4]}/app" -DVANTOREL_WORK_DIR="${payload_dir[$4]}/work" >/dev/null
+}
+
+declare -A payload_dir build_dir before_dir
 for kind in "${payloads[@]}"; do
   [ -n "$kind" ] || continue
   suffix=$([ "$kind" = bench ] && echo "" || echo "-$kind")
@@ -63,13 +89,19 @@ for kind in "${payloads[@]}"; do
   say "bench: generating the $kind payload"
   python3 "$root/bench/make_payload.py" "${payload_dir[$kind]}" "$kind" >&2
   say "bench: building the installer with the $kind payload"
-  cmake -S "$root" -B "${build_dir[$kind]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-    -DVPACK="$root/build/host/tools/packer/vpack" -DVANTOREL_COUNT_PAGE_MESSAGES=ON \
-    -DVANTOREL_APP_DIR="${payload_dir[$kind]}/app" -DVANTOREL_WORK_DIR="${payload_dir[$kind]}/work" >/dev/null
+  configure_installer "$root" "${build_dir[$kind]}" "$root/build/host/tools/packer/vpack" "$kind"
   targets=(VantorelSetup vbench_floor)
-  [ "$kind" = bench ] && targets+=(vbench_extract vbench_driver vbench_check)
+  [ "$kind" != large ] && targets+=(vbench_extract)
+  [ "$kind" = bench ] && targets+=(vbench_driver vbench_check)
   cmake --build "${build_dir[$kind]}" -j "$jobs" --target "${targets[@]}" >/dev/null
+  if [ -n "$before" ]; then
+    before_dir[$kind]=$root/build/bench-before-win$suffix
+    say "bench: building the earlier installer with the $kind payload"
+    configure_installer "$before" "${before_dir[$kind]}" "$root/build/bench-before-host/tools/packer/vpack" "$kind"
+    targets=(VantorelSetup)
+    [ "$kind" != large ] && targets+=(vbench_extract)
+    cmake --build "${before_dir[$kind]}" -j "$jobs" --target "${targets[@]}" >/dev/null
+  fi
   say "bench: making the NSIS peers of the $kind payload"
   mkdir -p "$bench/nsis"
   for compression in off zlib; do
@@ -124,12 +156,32 @@ machine() {
 
 if [ "${BENCH_SKIP_EXTRACT:-}" != 1 ]; then
   say "bench: extraction benchmark ($runs runs of each way)"
+  : >"$last/extraction.txt"
+  turn=0
+  for kind in bench small; do
+    [ -n "${build_dir[$kind]:-}" ] || continue
+    # Ours and the earlier build one after the other, in turns.
+    order=(ours)
+    if [ -n "$before" ]; then
+      order=(ours before)
+      [ $((turn % 2)) = 1 ] && order=(before ours)
+    fi
+    turn=$((turn + 1))
+    for who in "${order[@]}"; do
+      dir=${build_dir[$kind]}
+      [ "$who" = before ] && dir=${before_dir[$kind]}
+      {
+        echo "== extraction: $kind payload, $who"
+        machine
+        wine "$dir/bench/vbench_extract.exe" 'C:\ExtractBench' "$runs"
+        echo
+      } | tee -a "$last/extraction.txt"
+    done
+  done
   {
-    machine
-    wine "$win/bench/vbench_extract.exe" 'C:\ExtractBench' "$runs"
     wine "$win/bench/vbench_check.exe" 15
     machine
-  } | tee "$last/extraction.txt"
+  } | tee -a "$last/extraction.txt"
   echo
 fi
 
@@ -164,29 +216,46 @@ timed() {
   rss_kb=$(tail -n 1 "$last/rss")
 }
 
+# Starts the driver in the background with these arguments and waits until
+# it is watching.
+start_driver() {
+  wine "$driver" "$@" >"$last/driver.out" 2>&1 &
+  drv=$!
+  for _ in $(seq 300); do grep -q waiting "$last/driver.out" 2>/dev/null && break; sleep 0.05; done
+}
+
+finish_driver() {
+  if ! wait "$drv"; then
+    say "bench: the driver failed: $(cat "$last/driver.out")"
+    exit 1
+  fi
+  local shown
+  shown=$(awk '$1 == "first_page_unix_ms" {print $2}' "$last/driver.out" | tr -d '\r')
+  first_page_ms=$(( shown - start_ns / 1000000 ))
+}
+
 run_program() {
   local kind=$1 name=$2
   messages=- first_page_ms=- pages_ms=- worker_ms=- finish_ms=-
   case $name in
-    ours)
-      wine "$driver" drive >"$last/driver.out" 2>&1 &
-      local drv=$!
-      for _ in $(seq 300); do grep -q waiting "$last/driver.out" 2>/dev/null && break; sleep 0.05; done
-      timed wine "${build_dir[$kind]}/VantorelSetup.exe"
-      if ! wait "$drv"; then
-        say "bench: the driver failed: $(cat "$last/driver.out")"
-        exit 1
-      fi
+    ours|before)
+      local setup=${build_dir[$kind]}/VantorelSetup.exe
+      [ "$name" = before ] && setup=${before_dir[$kind]}/VantorelSetup.exe
+      start_driver drive
+      timed wine "$setup"
+      finish_driver
       messages=$(tr -d '\r\n' <"$drive_c/bench-messages.txt")
-      local shown
-      shown=$(awk '$1 == "first_page_unix_ms" {print $2}' "$last/driver.out" | tr -d '\r')
-      first_page_ms=$(( shown - start_ns / 1000000 ))
       pages_ms=$(grep -o 'pages=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       worker_ms=$(grep -o 'worker=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       finish_ms=$(grep -o 'finish=[0-9.]*' "$last/driver.out" | cut -d= -f2)
       ;;
     nsis-off-silent)  timed wine "$bench/nsis/$kind-off.exe" /S '/D=C:\NsisBench\Vantorel' ;;
-    nsis-zlib-gui)    timed wine "$bench/nsis/$kind-zlib.exe" '/D=C:\NsisBench\Vantorel' ;;
+    nsis-zlib-gui)
+      # Its first window, the progress page, for the start to the first page.
+      start_driver first-window "Vantorel Setup"
+      timed wine "$bench/nsis/$kind-zlib.exe" '/D=C:\NsisBench\Vantorel'
+      finish_driver
+      ;;
     floor)            timed wine "${build_dir[$kind]}/bench/vbench_floor.exe" 'C:\FloorBench\Vantorel' 'C:\FloorBench\Work' ;;
   esac
 }
@@ -195,11 +264,12 @@ run_program() {
 check_written() {
   local kind=$1 name=$2 folder work
   case $name in
-    ours) folder="$drive_c/Program Files (x86)/Orvelstane/Vantorel" work="$drive_c/ProgramData/Orvelstane/Vantorel" ;;
+    ours|before) folder="$drive_c/Program Files (x86)/Orvelstane/Vantorel" work="$drive_c/ProgramData/Orvelstane/Vantorel" ;;
     nsis-*) folder="$drive_c/NsisBench/Vantorel" work="$drive_c/NsisBench/Work" ;;
     floor) folder="$drive_c/FloorBench/Vantorel" work="$drive_c/FloorBench/Work" ;;
   esac
-  if ! diff -rq "${payload_dir[$kind]}/app" "$folder" --exclude=workpath >/dev/null ||
+  # Besides the payload: the workpath file, and ours its installation log.
+  if ! diff -rq "${payload_dir[$kind]}/app" "$folder" --exclude=workpath --exclude=vantorel-installation.log >/dev/null ||
      ! diff -rq "${payload_dir[$kind]}/work" "$work" >/dev/null; then
     say "bench: $name did not write the $kind payload exactly"
     exit 1
@@ -208,15 +278,17 @@ check_written() {
 
 if [ "${BENCH_SKIP_INSTALL:-}" != 1 ]; then
   programs=(ours nsis-off-silent nsis-zlib-gui floor)
+  [ -n "$before" ] && programs=(ours before nsis-off-silent nsis-zlib-gui floor)
   : >"$last/payloads.tsv"
   : >"$last/samples.tsv"
   for kind in "${payloads[@]}"; do
     [ -n "$kind" ] || continue
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" \
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" \
       "$(find "${payload_dir[$kind]}" -type f -printf '%s\n' | awk '{s += $1} END {print s}')" \
       "$(find "${payload_dir[$kind]}" -type f | wc -l)" \
       "$(stat -c %s "${build_dir[$kind]}/VantorelSetup.exe")" \
-      "$(stat -c %s "$bench/nsis/$kind-off.exe")" "$(stat -c %s "$bench/nsis/$kind-zlib.exe")" >>"$last/payloads.tsv"
+      "$(stat -c %s "$bench/nsis/$kind-off.exe")" "$(stat -c %s "$bench/nsis/$kind-zlib.exe")" \
+      "$([ -n "$before" ] && stat -c %s "${before_dir[$kind]}/VantorelSetup.exe" || echo -)" >>"$last/payloads.tsv"
     first=1
     [ "${BENCH_WARMUP:-1}" = 0 ] && first=2
     say "bench: whole install of the $kind payload ($runs runs of each program)"
