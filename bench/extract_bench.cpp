@@ -300,7 +300,7 @@ Sample RunInline() {
   g_cancelRequested = false;
   g_pauseRequested = false;
   g_errorText[0] = 0;
-  g_extractedCount = 0;
+  g_extractedFiles.clear();
   g_progressDlg = page;
   double cpu = ProcessCpuMs();
   LONGLONG start = Now();
@@ -317,7 +317,7 @@ Sample RunNoPage() {
   g_cancelRequested = false;
   g_pauseRequested = false;
   g_errorText[0] = 0;
-  g_extractedCount = 0;
+  g_extractedFiles.clear();
   g_progressDlg = NULL;
   double cpu = ProcessCpuMs();
   LONGLONG start = Now();

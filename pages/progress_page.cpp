@@ -183,7 +183,7 @@ void InitPage(HWND page) {
   g_cancelRequested = false;
   g_pauseRequested = false;
   g_errorText[0] = 0;
-  g_extractedCount = 0;
+  g_extractedFiles.clear();
   runState = kWorking;
   sessionEnding = false;
   overEarlierInstallation = g_mode.repair || (g_mode.install && InstallationRegistered());

@@ -31,50 +31,24 @@ const char kJournalFailedText[] =
 
 namespace {
 
-// Pause and cancel are looked at every 128 bytes, so data moves in pieces
-// that small; the file's buffer gathers them so that the disk sees few,
-// large writes (a megabyte costs four of them).
-const uint32_t kPieceBytes = 128;
-const size_t kStreamBufferBytes = 256 * 1024;
-
-// The file being written, through the wide CreateFile (a stdio stream would
-// read the path in the system's code page): the pieces gathered in the
-// buffer and written out whenever it is full, and at the close.
-struct OutputFile {
-  HANDLE handle;
-  char* buffer;
-  size_t used;
-};
+// Pause and cancel are looked at before every piece, so a piece is the most
+// that is still written once either is asked for: 64 KB, well under a
+// millisecond's writing. Pieces go to the disk as they are, straight from
+// the mapped payload, through the wide CreateFile (a stdio stream would
+// read the path in the system's code page, and copy every byte).
+const uint32_t kPieceBytes = kExtractPieceBytes;
 
 // Creates the file or cuts an existing one to nothing; others may still
 // open it meanwhile, as with a stdio stream.
-bool OpenOutput(const char* path, char* buffer, OutputFile* out) {
-  out->handle = CreateFile1251(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-  out->buffer = buffer;
-  out->used = 0;
-  return out->handle != INVALID_HANDLE_VALUE;
+HANDLE OpenOutput(const char* path) {
+  return CreateFile1251(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
-bool FlushOutput(OutputFile* out) {
+// False unless every byte was written.
+bool WritePiece(HANDLE file, const unsigned char* data, uint32_t bytes) {
   DWORD written = 0;
-  bool whole = out->used == 0 ||
-               (WriteFile(out->handle, out->buffer, DWORD(out->used), &written, NULL) && written == out->used);
-  out->used = 0;
-  return whole;
-}
-
-bool WriteOutput(OutputFile* out, const unsigned char* data, uint32_t bytes) {
-  if (out->used + bytes > kStreamBufferBytes && !FlushOutput(out)) return false;
-  std::memcpy(out->buffer + out->used, data, bytes);
-  out->used += bytes;
-  return true;
-}
-
-// False when the buffered tail could not be written or the close failed.
-bool CloseOutput(OutputFile* out) {
-  bool flushed = FlushOutput(out);
-  return CloseHandle(out->handle) && flushed;
+  return bytes == 0 || (WriteFile(file, data, bytes, &written, NULL) && written == bytes);
 }
 
 void Fail(bool* result, const char* text) {
@@ -82,17 +56,25 @@ void Fail(bool* result, const char* text) {
   SetErrorText(text);
 }
 
-void Record(const char* path, const char* kept) {
-  CopyPath(g_extractedFiles[g_extractedCount], path);
-  CopyPath(g_keptFiles[g_extractedCount], kept);
-  ++g_extractedCount;
+// Takes the file into the record before anything is written to it, so that
+// no file of the run is ever missing from the rollback. False, with the
+// run's text, when memory ran out (the room for the entries is taken first;
+// the texts could still fail).
+bool Record(const char* path, const char* kept, bool* result) {
+  try {
+    g_extractedFiles.push_back(RecordedFile{path, kept});
+  } catch (const std::bad_alloc&) {
+    Fail(result, kNoMemoryText);
+    return false;
+  }
+  return true;
 }
 
 // Copies one file's data to the open file piece by piece; runIndex is the
 // file's place in the whole run. On a cancel or a failed write *result is
 // false and the text says which.
-void CopyData(OutputFile* out, const unsigned char* data, uint64_t size, uint32_t runIndex,
-              ProgressFrames* frames, bool* result) {
+void CopyData(HANDLE out, const unsigned char* data, uint64_t size, uint32_t runIndex, ProgressFrames* frames,
+              bool* result) {
   uint32_t divisor = uint32_t(size / 1000);
   uint64_t written = 0;
   uint32_t piece = size < kPieceBytes ? uint32_t(size) : kPieceBytes;
@@ -112,7 +94,7 @@ void CopyData(OutputFile* out, const unsigned char* data, uint64_t size, uint32_
       Fail(result, kCancelledText);
       return;
     }
-    if (!WriteOutput(out, data + written, piece)) {
+    if (!WritePiece(out, data + written, piece)) {
       Fail(result, kWriteFailedText);
       return;
     }
@@ -134,24 +116,22 @@ void CopyData(OutputFile* out, const unsigned char* data, uint64_t size, uint32_
 bool ExtractContainer(const void* container, uint32_t count, const char* targetFolder, int progressBase,
                       bool shared) {
   bool result = true;
-  // The record has 1000 places; a payload that needs more is refused before
-  // anything is written, rather than recorded past the end.
-  if (count > kMaxRecordedFiles - uint32_t(g_extractedCount)) {
+  // A run writes at most 1000 files, as the packer allows; a payload that
+  // would take the record past them is refused before anything is written.
+  if (count > kMaxRecordedFiles - uint32_t(g_extractedFiles.size())) {
     Fail(&result, kTooManyFilesText);
     return result;
   }
-  PayloadEntry* directory = new (std::nothrow) PayloadEntry[count ? count : 1];
-  char* streamBuffer = new (std::nothrow) char[kStreamBufferBytes];
-  if (!directory || !streamBuffer) {
-    delete[] directory;
-    delete[] streamBuffer;
+  // The record grows with the payload, its room taken before anything is
+  // written.
+  try {
+    g_extractedFiles.reserve(g_extractedFiles.size() + count);
+  } catch (const std::bad_alloc&) {
     Fail(&result, kNoMemoryText);
     return result;
   }
-  // The file name is cut out of sourcePath in place, and the container is
-  // read-only: only the directory is copied, the data is read where it is.
-  std::memcpy(directory, static_cast<const unsigned char*>(container) + kPayloadCountBytes,
-              size_t(count) * kPayloadEntryBytes);
+  // The container is read in place, an entry at a time (it is read-only,
+  // and an entry is not aligned: each is copied out whole).
   const unsigned char* cursor = static_cast<const unsigned char*>(container) + PayloadDataOffset(count);
   ProgressFrames frames;
   BeginFrames(&frames);
@@ -163,14 +143,15 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   bool madeByThisRun = false;
 
   for (uint32_t i = 0; i < count && result; ++i) {
-    PayloadEntry& entry = directory[i];
+    PayloadEntry entry;
+    PayloadReadEntry(container, i, &entry);
+    const char* name = PathFindFileName1251(entry.sourcePath);
     char path[MAX_PATH];
     // A path that does not fit its buffer is refused, never written cut:
     // a cut path puts a file somewhere else.
     // Checked before any folder of the entry is made.
-    PathStripPath1251(entry.sourcePath);
     if (CopyPath(path, targetFolder) != S_OK || AppendPath(path, entry.relativeDir) != S_OK ||
-        FolderTextLength(path) + 1 + std::strlen(entry.sourcePath) > MAX_PATH - 1) {
+        FolderTextLength(path) + 1 + std::strlen(name) > MAX_PATH - 1) {
       Fail(&result, kPathTooLongText);
       break;
     }
@@ -186,7 +167,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
       }
       CopyPath(madeFolder, path);
     }
-    if (AppendPath(path, "\\") != S_OK || AppendPath(path, entry.sourcePath) != S_OK) {
+    if (AppendPath(path, "\\") != S_OK || AppendPath(path, name) != S_OK) {
       Fail(&result, kPathTooLongText);
       break;
     }
@@ -214,21 +195,27 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
         SetErrorText(kCannotKeepText, path);
       break;
     }
-    OutputFile out;
-    if (!OpenOutput(path, streamBuffer, &out)) {
-      // The kept file goes back with the rollback.
-      if (kept[0]) Record(path, kept);
+    // Recorded also when it is cancelled or cut short, so the rollback
+    // finds it; a kept file goes back with the rollback even when the new
+    // one cannot be made.
+    if (!Record(path, kept, &result)) {
+      // Never written unrecorded: the kept file goes back at once.
+      if (kept[0]) MoveFileEx1251(kept, path, MOVEFILE_REPLACE_EXISTING);
+      break;
+    }
+    HANDLE out = OpenOutput(path);
+    if (out == INVALID_HANDLE_VALUE) {
+      // Nothing of ours is there to delete.
+      if (!kept[0]) g_extractedFiles.pop_back();
       Fail(&result, kFileFailedText);
       break;
     }
     NoteChangeForTest();
-    CopyData(&out, cursor, entry.size, uint32_t(progressBase) + i, &frames, &result);
+    CopyData(out, cursor, entry.size, uint32_t(progressBase) + i, &frames, &result);
     cursor += entry.size;
-    // A close that fails lost the buffered tail of the file: as bad as a
-    // failed write, and never to be reported as success.
-    if (!CloseOutput(&out) && result) Fail(&result, kWriteFailedText);
-    // Recorded even when cancelled or cut short, so the rollback finds it.
-    Record(path, kept);
+    // A close that fails may have lost what the system still held of the
+    // file: as bad as a failed write, and never to be reported as success.
+    if (!CloseHandle(out) && result) Fail(&result, kWriteFailedText);
     if (!result) break;
     FrameFilesDone(&frames, uint32_t(progressBase) + i + 1);
   }
@@ -236,8 +223,5 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   // goes on (to the next container, or to its end and the rollback).
   FlushFrames(&frames);
   EndFrames(&frames);
-
-  delete[] directory;
-  delete[] streamBuffer;
   return result;
 }

@@ -1,8 +1,8 @@
 // Writes one payload container's files beneath a target folder, with
 // progress on the progress page, pause and cancel, and a record of every
-// file created (g_extractedFiles) and of the previous file each one replaced
-// (g_keptFiles, see payload/previous_files.h), so that a failed run can be
-// rolled back. The container must have passed CheckContainer.
+// file created and of the previous file each one replaced
+// (g_extractedFiles, see payload/previous_files.h), so that a failed run
+// can be rolled back. The container must have passed CheckContainer.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@
 // False at the first failure or a cancellation, with g_errorText set.
 bool ExtractContainer(const void* container, uint32_t count, const char* targetFolder, int progressBase,
                       bool shared);
+
+// Data moves in pieces of this size; pause and cancel are answered before
+// every piece, and the page's bar of the file moves after each.
+const uint32_t kExtractPieceBytes = 64 * 1024;
 
 // Texts of the extraction's failures.
 extern const char kFolderFailedText[];

@@ -287,18 +287,19 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
   bool restored = true;
   // Latest first: a path written twice in one run gets back, step by step,
   // what it held before the first write.
-  for (int i = g_extractedCount - 1; i >= 0; --i) {
-    DeleteFile1251(g_extractedFiles[i]);
-    if (!g_keptFiles[i][0]) continue;
-    if (!MoveFileEx1251(g_keptFiles[i], g_extractedFiles[i], MOVEFILE_REPLACE_EXISTING)) {
+  for (size_t i = g_extractedFiles.size(); i-- > 0;) {
+    const RecordedFile& file = g_extractedFiles[i];
+    DeleteFile1251(file.path.c_str());
+    if (file.kept.empty()) continue;
+    if (!MoveFileEx1251(file.kept.c_str(), file.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       restored = false;
-      AppendLine(unrestored, bytes, g_extractedFiles[i]);
+      AppendLine(unrestored, bytes, file.path.c_str());
     }
   }
   return restored;
 }
 
 void DropKeptFiles() {
-  for (int i = 0; i < g_extractedCount; ++i)
-    if (g_keptFiles[i][0] && Exists(g_keptFiles[i])) Drop(g_keptFiles[i]);
+  for (const RecordedFile& file : g_extractedFiles)
+    if (!file.kept.empty() && Exists(file.kept.c_str())) Drop(file.kept.c_str());
 }

@@ -4,8 +4,7 @@
 // by ".vantorel-old" and, when that name is taken, a digit. In an Install or
 // Repair the run journal (payload/run_journal.h) records the write and the
 // kept name first, and undoes or finishes the run from that record; in Run
-// the pair is recorded with the written file (g_keptFiles beside
-// g_extractedFiles, one place each, so both records have the same limit).
+// the pair is recorded with the written file (g_extractedFiles).
 // A failed or cancelled run puts every file back as it was; a successful
 // one deletes the kept files.
 //

@@ -135,11 +135,17 @@ void TickFrames(ProgressFrames* frames) {
 
 void FlushFrames(ProgressFrames* frames) {
   if (!g_progressDlg) return;
+  // A frame on its way is shown first, as it was handed over: the last one
+  // is not merged into it.
+  if (FrameNoticePending()) {
+    CountMessage();
+    SendMessageA(g_progressDlg, WM_COMMAND, ID_SHOW_PROGRESS, 0);
+  }
   EnterCriticalSection(&pageFrameLock);
   bool unshown = HandOver(frames);
   LeaveCriticalSection(&pageFrameLock);
-  // Sent, not posted: a notice posted earlier may still be on its way.
   if (!unshown) return;
+  // Sent, not posted: the worker goes on only once the page shows it.
   CountMessage();
   SendMessageA(g_progressDlg, WM_COMMAND, ID_SHOW_PROGRESS, 0);
 }

@@ -19,9 +19,7 @@ std::atomic<bool> g_cancelRequested(false);
 HANDLE g_pauseLifted = CreateEventA(NULL, FALSE, FALSE, NULL);
 bool g_workerSucceeded;
 char g_errorText[kErrorTextBytes];
-char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
-char g_keptFiles[kMaxRecordedFiles][MAX_PATH];
-int g_extractedCount;
+std::vector<RecordedFile> g_extractedFiles;
 
 void LiftPause() {
   g_pauseRequested = false;

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "payload/payload_limits.h"
 #include "shell/wnd_pos.h"
@@ -66,11 +68,16 @@ void SetErrorText(const char* text, const char* path = NULL);
 // The same into any buffer of bytes bytes (at least one), always
 // terminated within it.
 void WriteErrorText(char* buffer, size_t bytes, const char* text, const char* path);
-extern char g_extractedFiles[kMaxRecordedFiles][MAX_PATH];
-// For each written file, the name its previous file was renamed to (empty
-// when there was none): the rollback renames it back.
-extern char g_keptFiles[kMaxRecordedFiles][MAX_PATH];
-extern int g_extractedCount;
+// A file the run wrote (its full path), and the name its previous file was
+// renamed to (empty when there was none): the rollback deletes the one and
+// renames the other back.
+struct RecordedFile {
+  std::string path;
+  std::string kept;
+};
+// Every file of the run, in the order written. It grows with the payload,
+// which the packer and the run limit to kMaxRecordedFiles files.
+extern std::vector<RecordedFile> g_extractedFiles;
 
 static_assert(kPathTextBytes == MAX_PATH, "the shared path rules count MAX_PATH bytes");
 static_assert(sizeof(std::atomic<bool>) == 1, "the protocol flags are single bytes");

@@ -194,7 +194,7 @@ void WaitChecked(HWND dialog, int id, DWORD timeoutMs = kWaitMs, Caller at = {})
 // ---------------------------------------------------------------- test hold
 
 // The test variants of the installer (never the shipped one) hold their run
-// right after the first 128-byte piece of a chosen file, until released, so
+// right after the first piece of a chosen file, until released, so
 // a scenario acts while the run is in its middle rather than racing it:
 //
 //   TestHold hold;

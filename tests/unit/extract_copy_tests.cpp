@@ -28,7 +28,8 @@ struct SizeCase {
 
 // A file under 1000 bytes shows 1000 after its first piece. From 1000 to
 // 1999 bytes the divisor is 1: the position is the bytes written, up to
-// 1001 here (the bar shows it full).
+// 1001 here (the bar shows it full). A piece (kExtractPieceBytes) is
+// written whole; one byte more takes a second.
 const SizeCase kSizeCases[] = {
     {0, "\\", "empty.bin", "\\empty.bin"},
     {1, "\\a\\", "one.bin", "\\a\\one.bin"},
@@ -37,6 +38,9 @@ const SizeCase kSizeCases[] = {
     {999, "\\a\\b\\", "s999.bin", "\\a\\b\\s999.bin"},
     {1000, "\\", "s1000.bin", "\\s1000.bin"},
     {1001, "\\a\\", "s1001.bin", "\\a\\s1001.bin"},
+    {kExtractPieceBytes - 1, "\\a\\b\\", "piece-1.bin", "\\a\\b\\piece-1.bin"},
+    {kExtractPieceBytes, "\\", "piece.bin", "\\piece.bin"},
+    {kExtractPieceBytes + 1, "\\a\\", "piece1.bin", "\\a\\piece1.bin"},
     {128 * 1024, "\\a\\", "s128k.bin", "\\a\\s128k.bin"},
     {kMegabytesSize, "\\a\\b\\", "big.bin", "\\a\\b\\big.bin"},
 };
@@ -78,7 +82,7 @@ std::vector<PageState> StatesAfterPieces(const std::string& target) {
     uint64_t divisor = c.size / 1000;
     uint64_t written = 0;
     do {  // an empty file gets one empty piece
-      written = written + 128 < c.size ? written + 128 : c.size;
+      written = written + kExtractPieceBytes < c.size ? written + kExtractPieceBytes : c.size;
       PageState state;
       state.label = target + c.pathTail;
       state.filePosition = divisor == 0 ? 1000 : uint32_t(written / divisor);
@@ -164,12 +168,12 @@ TEST_F(ExtractTest, PageFollowsRunAtFramePaceWhateverTheClock) {
 // the page as one notice at a time, each showing the newest state.
 TEST_F(ExtractTest, WorkerGoesOnWhileThePageTakesNoMessage) {
   ContainerBuilder builder;
-  builder.AddPattern("a.bin", "\\", 5000, 81);
-  builder.AddPattern("b.bin", "\\sub\\", 70000, 82);
+  builder.AddPattern("a.bin", "\\", 5 * kExtractPieceBytes, 81);
+  builder.AddPattern("b.bin", "\\sub\\", 20 * kExtractPieceBytes + 7, 82);
   builder.AddPattern("c.bin", "\\", 3, 83);
   std::vector<unsigned char> container = builder.Build();
-  // 40 + 547 + 1 pieces, and the reading at the call's start.
-  const uint32_t kLastReading = 1 + 40 + 547 + 1;
+  // 5 + 21 + 1 pieces, and the reading at the call's start.
+  const uint32_t kLastReading = 1 + 5 + 21 + 1;
   UseFrameClock(1, false);
 
   ExtractRun run;

@@ -5,6 +5,7 @@
 // written under it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,7 +106,9 @@ void ExpectBlockedRun(const BlockedCase& c, const std::string& folder, Recording
       break;
   }
   ContainerBuilder builder;
-  builder.AddPattern("first.bin", "\\", 300, 51);
+  // Two pieces: the page shows the first file (its frame is due after the
+  // first piece) before the run reaches the second.
+  builder.AddPattern("first.bin", "\\", 2 * kExtractPieceBytes, 51);
   builder.AddPattern("blocked.bin", c.relativeDir, 200, 52);
   builder.AddPattern("third.bin", "\\", 10, 53);
   std::vector<unsigned char> container = builder.Build();
@@ -186,9 +189,8 @@ TEST_F(ExtractTest, PayloadBeyondRecordIsRefusedBeforeWriting) {
     std::vector<std::string> paths;
     for (int i = 0; i < c.recordedBefore; ++i) {
       paths.push_back("C:\\earlier\\" + std::to_string(i));
-      std::strcpy(g_extractedFiles[i], paths.back().c_str());
+      g_extractedFiles.push_back(RecordedFile{paths.back(), ""});
     }
-    g_extractedCount = c.recordedBefore;
     std::string folder = scratch + "\\n" + std::to_string(n);
     ContainerBuilder builder;
     for (uint32_t i = 0; i < c.entries; ++i) builder.AddPattern("f" + std::to_string(i), "\\many\\", 0, i);
@@ -297,18 +299,21 @@ TEST_F(ExtractTest, PathBeyondBufferIsRefusedNeverCut) {
   }
 }
 
-// The working copy of the directory cannot be allocated. There is no
-// honest way to make one allocation fail but to leave none of the process's
-// address space free: every free range is reserved just for the call. A
-// directory of 1000 entries is 528,000 bytes, more than the heap hands out
-// from its own blocks (about 508 KB on Windows and Wine), so it needs fresh
-// address space. The worker thread is started beforehand and waits, so
-// that its own start needs nothing of the exhausted space.
-TEST_F(ExtractTest, NoMemoryForDirectoryCopyWritesNothing) {
+// The record's room for the payload's files cannot be had. There is no
+// honest way to make one allocation fail but to leave nothing to allocate:
+// every free range of the address space is reserved just for the call, so
+// that the C runtime's heap cannot grow, and what that heap still has free
+// is taken in blocks of the record's size until it gives none. The worker
+// thread is started beforehand and waits, so that its own start needs
+// nothing of the exhausted memory.
+TEST_F(ExtractTest, NoMemoryForTheRecordWritesNothing) {
   ContainerBuilder builder;
   for (uint32_t i = 0; i < 1000; ++i) builder.AddPattern("f" + std::to_string(i), "\\mem\\", 0, i);
   std::vector<unsigned char> container = builder.Build();
   std::string folder = scratch + "\\mem";
+  // Its room given back, as in a fresh process.
+  std::vector<RecordedFile>().swap(g_extractedFiles);
+  const size_t recordBytes = 1000 * sizeof(RecordedFile);
   HANDLE go = CreateEventA(NULL, TRUE, FALSE, NULL);
   ASSERT_TRUE(go != NULL);
   ExtractRun run;
@@ -317,20 +322,29 @@ TEST_F(ExtractTest, NoMemoryForDirectoryCopyWritesNothing) {
 
   std::vector<void*> reserved;
   reserved.reserve(65536);  // 2 GB in the smallest reservations: no growth while exhausted
+  std::vector<void*> blocks;
+  blocks.reserve(65536);
   for (SIZE_T size = SIZE_T(1) << 30; size >= 65536; size /= 2)
     while (reserved.size() < reserved.capacity()) {
       void* range = VirtualAlloc(NULL, size, MEM_RESERVE, PAGE_NOACCESS);
       if (!range) break;
       reserved.push_back(range);
     }
-  void* probe = VirtualAlloc(NULL, 528000, MEM_COMMIT, PAGE_READWRITE);
+  bool heapFull = false;
+  while (!heapFull && blocks.size() < blocks.capacity()) {
+    void* block = std::malloc(recordBytes);
+    if (block)
+      blocks.push_back(block);
+    else
+      heapFull = true;
+  }
   SetEvent(go);
   bool ended = run.PumpUntilDone(30000);
+  for (void* block : blocks) std::free(block);
   for (void* range : reserved) VirtualFree(range, 0, MEM_RELEASE);
-  if (probe) VirtualFree(probe, 0, MEM_RELEASE);
   CloseHandle(go);
 
-  ASSERT_TRUE(probe == NULL) << "the address space was not used up; the bench cannot show this failure";
+  ASSERT_TRUE(heapFull) << "the heap never ran out; the bench cannot show this failure";
   ASSERT_TRUE(ended);
   EXPECT_FALSE(run.Result());
   EXPECT_STREQ(kNoMemoryText, g_errorText);

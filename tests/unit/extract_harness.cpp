@@ -311,26 +311,19 @@ int64_t SizeOnDisk(const std::string& path) {
 void ResetExtractionState() {
   g_pauseRequested = false;
   g_cancelRequested = false;
-  g_extractedCount = 0;
+  g_extractedFiles.clear();
   std::memset(g_errorText, 0, sizeof g_errorText);
   std::strcpy(g_errorText, kUntouchedErrorText);
-  std::memset(g_extractedFiles, '#', sizeof g_extractedFiles);
-  std::memset(g_keptFiles, 0, sizeof g_keptFiles);
 }
 
 ::testing::AssertionResult RecordHolds(const std::vector<std::string>& paths) {
-  if (g_extractedCount != int(paths.size()))
-    return ::testing::AssertionFailure() << "g_extractedCount is " << g_extractedCount << ", expected "
+  if (g_extractedFiles.size() != paths.size())
+    return ::testing::AssertionFailure() << "the record holds " << g_extractedFiles.size() << " file(s), expected "
                                          << paths.size();
   for (size_t i = 0; i < paths.size(); ++i)
-    if (std::memchr(g_extractedFiles[i], 0, MAX_PATH) == nullptr || paths[i] != g_extractedFiles[i])
-      return ::testing::AssertionFailure() << "record " << i << " is \""
-                                           << std::string(g_extractedFiles[i], strnlen(g_extractedFiles[i], MAX_PATH))
+    if (paths[i] != g_extractedFiles[i].path)
+      return ::testing::AssertionFailure() << "record " << i << " is \"" << g_extractedFiles[i].path
                                            << "\", expected \"" << paths[i] << "\"";
-  if (paths.size() < size_t(kMaxRecordedFiles))
-    for (int i = 0; i < MAX_PATH; ++i)
-      if (g_extractedFiles[paths.size()][i] != '#')
-        return ::testing::AssertionFailure() << "record " << paths.size() << " (past the count) was written";
   return ::testing::AssertionSuccess();
 }
 

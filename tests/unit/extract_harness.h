@@ -123,11 +123,10 @@ int64_t SizeOnDisk(const std::string& path);  // -1 when there is no such file
 extern const char kUntouchedErrorText[];
 
 // Puts the shared state into what the progress page leaves before a run,
-// with sentinels in the error text and in every place of the record.
+// with a sentinel in the error text.
 void ResetExtractionState();
 
-// The record (g_extractedFiles, g_extractedCount) holds exactly these
-// paths, in this order, and the place after the last is still the sentinel.
+// The record (g_extractedFiles) holds exactly these paths, in this order.
 ::testing::AssertionResult RecordHolds(const std::vector<std::string>& paths);
 
 // Every test gets a fresh dialog, fresh shared state and its own scratch

@@ -62,7 +62,7 @@ struct TestPayload {
     builder.AddPattern("old.bin", "\\", 300, 61);
     builder.AddPattern("new.bin", "\\", 200, 62);
     builder.AddPattern("old2.bin", "\\sub\\", 129, 63);
-    builder.AddPattern("left.bin", "\\", 1000, 64);
+    builder.AddPattern("left.bin", "\\", 3 * kExtractPieceBytes + 5, 64);
     container = builder.Build();
   }
   // The folder after a complete run, kept files still beside.
@@ -96,10 +96,10 @@ TEST_F(KeepTest, ReplacedFilesAreKeptAsidePairedWithTheirRecord) {
   EXPECT_TRUE(FolderHolds(scratch, payload.Written()));
   EXPECT_TRUE(RecordHolds({scratch + "\\old.bin", scratch + "\\new.bin", scratch + "\\sub\\old2.bin",
                            scratch + "\\left.bin"}));
-  EXPECT_EQ(scratch + "\\old.bin.vantorel-old", g_keptFiles[0]);
-  EXPECT_STREQ("", g_keptFiles[1]) << "new.bin had nothing to keep";
-  EXPECT_EQ(scratch + "\\sub\\old2.bin.vantorel-old", g_keptFiles[2]);
-  EXPECT_EQ(scratch + "\\left.bin.vantorel-old1", g_keptFiles[3]) << "the name taken by the earlier run";
+  EXPECT_EQ(scratch + "\\old.bin.vantorel-old", g_extractedFiles[0].kept);
+  EXPECT_EQ("", g_extractedFiles[1].kept) << "new.bin had nothing to keep";
+  EXPECT_EQ(scratch + "\\sub\\old2.bin.vantorel-old", g_extractedFiles[2].kept);
+  EXPECT_EQ(scratch + "\\left.bin.vantorel-old1", g_extractedFiles[3].kept) << "the name taken by the earlier run";
 }
 
 TEST_F(KeepTest, RollbackLeavesEveryFileAsBeforeTheRun) {
@@ -270,8 +270,8 @@ TEST_F(ExtractTest, FolderMadeByTheRunKeepsNothingAndRollsBackToNothing) {
   builder.AddPattern("twice.bin", "\\made\\", 200, 83);
   Bytes container = builder.Build();
   ASSERT_TRUE(RunExtract(container, builder.Count(), scratch)) << g_errorText;
-  ASSERT_EQ(3, g_extractedCount);
-  for (int i = 0; i < 3; ++i) EXPECT_STREQ("", g_keptFiles[i]) << i;
+  ASSERT_EQ(3u, g_extractedFiles.size());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ("", g_extractedFiles[i].kept) << i;
   EXPECT_TRUE(FolderHolds(scratch, {{"\\made\\twice.bin", builder.Data(2)}, {"\\made\\other.bin", builder.Data(1)}}));
   char unrestored[100];
   EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
@@ -282,16 +282,18 @@ TEST_F(ExtractTest, FolderMadeByTheRunKeepsNothingAndRollsBackToNothing) {
 // written completely (two of them replacing files), the last one, which
 // replaces a file too, in part; all of them go back.
 TEST_F(KeepTest, CancelledRunPutsBackThePartFileAndThoseBefore) {
-  // After the fourth piece of the last file: the clock is read on the
-  // worker after every piece, and the record has three files then.
+  // After the second of the last file's four pieces: the clock is read on
+  // the worker after every piece, and the record takes a file before its
+  // first.
   int piecesOfLast = 0;
   AtFrameClockReading([&](uint32_t) {
-    if (g_extractedCount == 3 && ++piecesOfLast == 4) g_cancelRequested = true;
+    if (g_extractedFiles.size() == 4 && ++piecesOfLast == 2) g_cancelRequested = true;
   });
   EXPECT_FALSE(RunExtract(payload.container, payload.builder.Count(), scratch));
   EXPECT_STREQ(kCancelledText, g_errorText);
-  ASSERT_EQ(4, g_extractedCount);
-  EXPECT_EQ(512, SizeOnDisk(scratch + "\\left.bin")) << "the last file was cut where the run was cancelled";
+  ASSERT_EQ(4u, g_extractedFiles.size());
+  EXPECT_EQ(int64_t(2) * kExtractPieceBytes, SizeOnDisk(scratch + "\\left.bin"))
+      << "the last file was cut where the run was cancelled";
   char unrestored[100];
   EXPECT_TRUE(RollBackFiles(unrestored, sizeof unrestored));
   EXPECT_TRUE(FolderHolds(scratch, kBefore));

@@ -8,6 +8,7 @@
 // its next piece.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,44 +20,44 @@
 
 namespace {
 
-// 700 KB: divisor 716 (so the last position is 716800 / 716 = 1001), and
-// more than one fill of any reasonable stream buffer, so a copy that
-// ignored the pause would show on disk.
+// 700 KB: eleven pieces, divisor 716 (so the last position is 716800 / 716
+// = 1001); every piece goes to the disk, so one let through during the
+// pause would show there.
 const size_t kPausedFileSize = 700 * 1024;
 // A pause longer than the extraction's one-second sleep, twice over.
 const DWORD kPauseHeldMs = 2500;
 
-std::vector<uint32_t> Steps(uint32_t first, uint32_t last) {
-  std::vector<uint32_t> steps;
-  for (uint32_t p = first; p <= last; ++p) steps.push_back(p);
-  return steps;
+// The pieces a file of size bytes is written in; an empty file gets one.
+uint32_t Pieces(size_t size) { return size == 0 ? 1 : uint32_t((size + kExtractPieceBytes - 1) / kExtractPieceBytes); }
+
+// Where the file's bar stands after piece p: the bytes written over the
+// per-mille divisor (size / 1000; 1000 for a file under 1000 bytes).
+uint32_t PositionAfter(size_t size, uint32_t p) {
+  uint64_t written = std::min<uint64_t>(uint64_t(p) * kExtractPieceBytes, size);
+  return size < 1000 ? 1000 : uint32_t(written / (size / 1000));
 }
 
-// The pieces a file of size bytes is written in; an empty file gets one.
-uint32_t Pieces(size_t size) { return size == 0 ? 1 : uint32_t((size + 127) / 128); }
+// The bar's positions after the pieces first to the last.
+std::vector<uint32_t> PositionsFrom(size_t size, uint32_t first) {
+  std::vector<uint32_t> positions;
+  for (uint32_t p = first; p <= Pieces(size); ++p) positions.push_back(PositionAfter(size, p));
+  return positions;
+}
 
 struct PauseCase {
   const char* label;
   size_t size;
   uint32_t pauseAfterPiece;  // 0: requested before the run starts
-  uint32_t heldPosition;     // IDC_PROGRESS_FILE_BAR while paused
-  std::vector<uint32_t> filePositions;  // IDC_PROGRESS_FILE_BAR over the whole run
 };
 
-// In a file of 1000 to 1999 bytes every piece moves IDC_PROGRESS_FILE_BAR, so
-// a single piece let through during the pause shows; the large file shows a
-// copy that went on at the disk.
 // With a frame after every piece (ExtractTest's clock) the page hears every
 // position; the 0 of the file's start only when a pause shows it before the
 // first piece (otherwise the first piece's position takes its place).
 const PauseCase kPauseCases[] = {
-    {"pause requested before the run, 1999 bytes", 1999, 0, 0,
-     {0, 128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
-    {"pause requested after piece 5 (position 640) of 1999 bytes", 1999, 5, 640,
-     {128, 256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 1999}},
-    // The first piece leaves it at 0 (128 / 716); 2797 pieces reach 500
-    // (358016 / 716), 2796 give 499.
-    {"pause requested after piece 2797 (position 500) of 700 KB", kPausedFileSize, 2797, 500, Steps(0, 1001)},
+    {"pause requested before the run, 1999 bytes", 1999, 0},
+    {"pause requested before the run, 700 KB", kPausedFileSize, 0},
+    {"pause requested after piece 5 of 700 KB", kPausedFileSize, 5},
+    {"pause requested at the boundary of two pieces", 2 * kExtractPieceBytes, 1},
 };
 
 TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
@@ -81,13 +82,14 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     run.Start(container, 1, folder, 0, false);
     // Let the run reach the pause (label and the held position at least),
     // then watch it for longer than a sleep.
+    const uint32_t held = c.pauseAfterPiece == 0 ? 0 : PositionAfter(c.size, c.pauseAfterPiece);
     ASSERT_TRUE(run.PumpUntil(
         [&] {
           std::vector<uint32_t> positions = PositionsOf(dialog.events, IDC_PROGRESS_FILE_BAR);
-          return g_pauseRequested && !positions.empty() && positions.back() == c.heldPosition;
+          return g_pauseRequested && !positions.empty() && positions.back() == held;
         },
         20000))
-        << "the run never showed position " << c.heldPosition;
+        << "the run never showed position " << held;
     run.PumpFor(100);
     size_t eventsAtPause = dialog.events.size();
     int64_t sizeAtPause = SizeOnDisk(path);
@@ -97,11 +99,10 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     EXPECT_EQ(eventsAtPause, dialog.events.size()) << "the controls moved while paused";
     std::vector<FileEvents> files = GroupByFile(dialog.events);
     ASSERT_EQ(1u, files.size());
-    EXPECT_EQ(c.heldPosition, files[0].filePositions.back()) << "IDC_PROGRESS_FILE_BAR went on past the pause";
+    EXPECT_EQ(held, files[0].filePositions.back()) << "IDC_PROGRESS_FILE_BAR went on past the pause";
     EXPECT_EQ(1 + c.pauseAfterPiece, FrameClockReadings()) << "the worker went on past the pause";
-    if (c.pauseAfterPiece == 0) {
-      EXPECT_EQ(0, SizeOnDisk(path)) << "the file is open, nothing written";
-    }
+    EXPECT_EQ(int64_t(c.pauseAfterPiece) * kExtractPieceBytes, SizeOnDisk(path))
+        << "the pieces before the pause are on the disk, none after";
 
     LiftPause();
     ASSERT_TRUE(run.PumpUntilDone(30000)) << "the run did not go on after the pause";
@@ -109,8 +110,9 @@ TEST_F(ExtractTest, PauseHoldsEveryByteUntilLifted) {
     EXPECT_STREQ(kUntouchedErrorText, g_errorText);
     EXPECT_TRUE(FileHolds(path, builder.Data(0)));
     files = GroupByFile(dialog.events);
-    EXPECT_EQ(c.filePositions, files[0].filePositions)
-        << "IDC_PROGRESS_FILE_BAR got " << Describe(files[0].filePositions);
+    std::vector<uint32_t> expected = PositionsFrom(c.size, 1);
+    if (c.pauseAfterPiece == 0) expected.insert(expected.begin(), 0);
+    EXPECT_EQ(expected, files[0].filePositions) << "IDC_PROGRESS_FILE_BAR got " << Describe(files[0].filePositions);
     EXPECT_TRUE(RecordHolds({path}));
   }
 }
@@ -187,15 +189,13 @@ TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
   std::vector<unsigned char> container = builder.Build();
   std::string path = scratch + "\\big.bin";
 
-  // Position 400 is first reached after 2238 pieces (286464 / 716 = 400.09;
-  // 2237 pieces give 399.9).
-  const uint32_t kPausePiece = 2238;
+  const uint32_t kPausePiece = 4;
   AtFrameClockReading([&](uint32_t reading) {
     if (reading == 1 + kPausePiece) g_pauseRequested = true;
   });
   ExtractRun run;
   run.Start(container, builder.Count(), scratch, 0, false);
-  ASSERT_TRUE(run.PumpUntil([] { return bool(g_pauseRequested); }, 20000)) << "the run never reached position 400";
+  ASSERT_TRUE(run.PumpUntil([] { return bool(g_pauseRequested); }, 20000)) << "the run never reached the pause";
   run.PumpFor(1500);
   EXPECT_FALSE(run.Done());
   g_cancelRequested = true;
@@ -205,12 +205,13 @@ TEST_F(ExtractTest, CancelDuringPauseKeepsPartFileInRecord) {
   EXPECT_FALSE(run.Result());
   EXPECT_STREQ(kCancelledText, g_errorText);
   EXPECT_TRUE(RecordHolds({path}));
-  std::vector<unsigned char> written(builder.Data(0).begin(), builder.Data(0).begin() + kPausePiece * 128);
+  std::vector<unsigned char> written(builder.Data(0).begin(),
+                                     builder.Data(0).begin() + kPausePiece * kExtractPieceBytes);
   EXPECT_TRUE(FileHolds(path, written));
   EXPECT_FALSE(PathExists(scratch + "\\next.bin"));
   std::vector<FileEvents> files = GroupByFile(dialog.events);
   ASSERT_EQ(1u, files.size());
-  EXPECT_EQ(400u, files[0].filePositions.back());
+  EXPECT_EQ(PositionAfter(kPausedFileSize, kPausePiece), files[0].filePositions.back());
   EXPECT_TRUE(files[0].runPositions.empty());
 }
 

@@ -55,8 +55,8 @@ std::atomic<bool> g_stopWatching;
 
 int FilesLeft() {
   int left = 0;
-  for (int i = 0; i < g_extractedCount; ++i)
-    if (GetFileAttributesA(g_extractedFiles[i]) != INVALID_FILE_ATTRIBUTES) ++left;
+  for (const RecordedFile& file : g_extractedFiles)
+    if (GetFileAttributesA(file.path.c_str()) != INVALID_FILE_ATTRIBUTES) ++left;
   return left;
 }
 
@@ -278,7 +278,7 @@ TEST_F(ProgressPageTest, PressBetweenWorkerEndAndCompletionAsksInsteadOfClosing)
   // The failed run is reported and rolled back as if nothing was pressed.
   ASSERT_EQ(1u, g_errors.size());
   EXPECT_EQ("Ошибка: Невозможно создать файл(ы) установки, возможно нет прав", g_errors[0]);
-  EXPECT_GT(g_extractedCount, 0);
+  EXPECT_FALSE(g_extractedFiles.empty());
   EXPECT_EQ(0, FilesLeft());
   char caption[64] = "";
   GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, caption, sizeof caption);
@@ -319,7 +319,7 @@ TEST_F(ProgressPageTest, FailedRunIsUndoneBeforeItsMessage) {
   Run(kNever, IDOK);
   ASSERT_EQ(1u, g_errors.size());
   EXPECT_EQ("Ошибка: Невозможно создать файл(ы) установки, возможно нет прав", g_errors[0]);
-  EXPECT_GT(g_extractedCount, 0);
+  EXPECT_FALSE(g_extractedFiles.empty());
   EXPECT_EQ(0, g_filesLeftAtError[0]) << "files of the run were still there while the message was open";
   EXPECT_FALSE(g_ownerClosed);
   char text[256] = "";

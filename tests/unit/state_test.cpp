@@ -39,17 +39,16 @@ TEST(InitialState, EveryOtherVariableIsZero) {
       {"g_desktopLinkPath", g_desktopLinkPath, sizeof g_desktopLinkPath, 260},
       {"g_programsLinkPath", g_programsLinkPath, sizeof g_programsLinkPath, 260},
       {"g_errorText", g_errorText, sizeof g_errorText, 1000},
-      {"g_extractedFiles", g_extractedFiles, sizeof g_extractedFiles, 1000 * 260},
       {"g_is64BitOs", &g_is64BitOs, sizeof g_is64BitOs, 1},
       {"g_hInstance", &g_hInstance, sizeof g_hInstance, sizeof(HINSTANCE)},
       {"g_progressDlg", &g_progressDlg, sizeof g_progressDlg, sizeof(HWND)},
       {"g_workerSucceeded", &g_workerSucceeded, sizeof g_workerSucceeded, 1},
-      {"g_extractedCount", &g_extractedCount, sizeof g_extractedCount, 4},
   };
   for (const Area& area : areas) {
     EXPECT_EQ(area.expectedSize, area.size) << area.name;
     EXPECT_EQ(-1, FirstNonZero(area.data, area.size)) << area.name << ": first non-zero byte";
   }
+  EXPECT_TRUE(g_extractedFiles.empty());
   EXPECT_FALSE(g_pauseRequested.load());
   EXPECT_FALSE(g_workerRunning.load());
   EXPECT_FALSE(g_cancelRequested.load());
