@@ -20,8 +20,9 @@
 # deterministic bytes, at build time, in a folder that holds nothing else;
 # <target> is the target that does it.
 # The bytes differ from file to file and repeat with a period that is no
-# multiple of 128 (the extraction's piece size), so a file written from the
-# wrong offset, cut short or swapped with another never compares equal.
+# multiple of 128 (nor so of the extraction's 64 KB pieces), so a file
+# written from the wrong offset, cut short or swapped with another never
+# compares equal.
 #
 # This file is also the generator's script: cmake -P runs it with OUT,
 # PREFIX, COUNT and SIZE.

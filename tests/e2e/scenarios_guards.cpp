@@ -46,6 +46,8 @@ const char kWriteFailedText[] = "Невозможно записать файл(
 std::string LargeInstaller() { return WindowsPath(E2E_LARGE_INSTALLER); }
 // The shipped payload.
 std::string HoldInstaller() { return WindowsPath(E2E_HOLD_INSTALLER); }
+// The shipped program files, and work data of 200 KB more.
+std::string BigWorkInstaller() { return WindowsPath(E2E_BIG_WORK_INSTALLER); }
 
 // ---------------------------------------------------------------- steps
 
@@ -565,7 +567,9 @@ void FullDriveRefused() {
 // The work folder's drive fills while the run is held at the work data, all
 // program files written: the write fails, and the machine is as it was, on
 // a fresh machine and over an earlier installation (in the same install
-// folder, its work data elsewhere).
+// folder, its work data elsewhere). The work data has a file of several
+// pieces, so that something is still to be written once the drive is full,
+// whichever of its files the run is held at.
 void FilledDriveLeavesMachineAsItWas() {
   if (GetFileAttributesA("T:\\") == INVALID_FILE_ATTRIBUTES)
     Skip("no drive T: here (a small tmpfs, mounted only as root)");
@@ -582,7 +586,7 @@ void FilledDriveLeavesMachineAsItWas() {
     Image before = TakeImage(root);
     Image beforeOnT = TakeImage("T:");
     TestHold hold;
-    Process setup = StartInstaller({TestHold::At(workFile)}, HoldInstaller());
+    Process setup = StartInstaller({TestHold::At(workFile)}, BigWorkInstaller());
     HWND page = StartInstall(setup, installDir, workDir);
     hold.WaitHeld(setup);
     Step("fill drive T: while the run is held");
