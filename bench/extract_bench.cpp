@@ -18,8 +18,11 @@
 //           SendDlgItemMessageA returns at once): the extraction's own work,
 //           its stream, copies and per-piece checks;
 //   floor   WriteContainerWhole from the same memory.
-// The worker runs in Repair mode: both containers and the workpath file,
-// but no shortcuts and no registry entries.
+// The worker runs in Run mode: both containers and the workpath file, but
+// no shortcuts, no registry entries, no run lock and no run journal (a
+// Repair now asks for a registered installation; the journal's cost is in
+// the whole Install's figures of bench/run.sh). The page's start of the
+// program at the end is switched off.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -162,6 +165,8 @@ INT_PTR CALLBACK BenchDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
       PostQuitMessage(1);
       return TRUE;
     }
+    // Run ends by starting the program it wrote, which here is only data.
+    SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_SETCHECK, BST_UNCHECKED, 0);
     INT_PTR handled = ProgressDlgProc(page, message, wParam, lParam);
     if (g_pageUse == kRealWorker) PostQuitMessage(0);
     return handled;
@@ -439,7 +444,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "vbench_extract: the progress bar class cannot be registered\n");
     return 1;
   }
-  g_mode = kModeRepair;  // both containers and workpath; no shortcuts, no registry
+  g_mode = kModeRunOnly;  // both containers and workpath; no shortcuts, no registry, no journal
 
   Payload payload;
   payload.program = Container(kPayloadProgramResource);
