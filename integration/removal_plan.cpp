@@ -56,18 +56,6 @@ bool IsWithin(const char* folder, const char* parent) {
 
 }  // namespace
 
-bool IsVolumeRoot(const char* folder) {
-  size_t length = std::strlen(folder);
-  while (length > 0 && folder[length - 1] == '\\') --length;
-  if (length == 2 && folder[1] == ':') return true;
-  if (length < 3 || folder[0] != '\\' || folder[1] != '\\') return false;
-  // \\server\share: two parts after the double backslash.
-  std::string rest(folder + 2, length - 2);
-  size_t slash = rest.find('\\');
-  return slash != std::string::npos && slash > 0 && slash + 1 < rest.size() &&
-         rest.find('\\', slash + 1) == std::string::npos;
-}
-
 WorkFolderProblem CheckWorkFolder(const char* workDir, const char* windowsDir, const char* logWorkDir) {
   if (!workDir[0]) return kWorkFolderUnknown;
   bool unc = workDir[0] == '\\' && workDir[1] == '\\';

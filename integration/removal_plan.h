@@ -62,6 +62,3 @@ RemovalPlan PlanRemoval(const std::vector<RootedPath>& embedded, const Installat
 // The names a run gives a file it replaces, while it keeps it
 // (payload/previous_files.h): "<path>.vantorel-old", then with a digit 1-9.
 std::vector<std::string> KeptFileNames(const std::string& path);
-
-// "C:\" or "\\server\share" with or without a trailing backslash.
-bool IsVolumeRoot(const char* folder);

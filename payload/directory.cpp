@@ -28,13 +28,6 @@ const char* ReasonFor(DWORD error) {
   return "\nНевозможно создать указанную директорию";
 }
 
-// "C:" or "\\server\share", without a separator after it.
-bool IsVolumeRoot(const char* path) {
-  size_t length = std::strlen(path);
-  return IsBareDrive(path) ||
-         (IsPathSeparator(path[0]) && !IsPathSeparator(path[length - 1]) && VolumeRootLength(path) == length);
-}
-
 }  // namespace
 
 void FolderFailureText(const char* folder, DWORD error, char* message) {
@@ -50,7 +43,8 @@ bool FolderIsThere(const char* folder) {
   if (CopyPath(asked, folder) != S_OK) return false;
   // A root is asked with its separator: "C:" alone is the drive's current
   // folder, and a share's name alone is no folder on every system.
-  if (IsVolumeRoot(asked) && AppendPath(asked, "\\") != S_OK) return false;
+  if (IsVolumeRoot(asked) && !IsPathSeparator(asked[std::strlen(asked) - 1]) && AppendPath(asked, "\\") != S_OK)
+    return false;
   DWORD attributes = GetFileAttributes1251(asked);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -6,12 +6,6 @@ size_t PayloadEntryTail(const char* relativeDir, const char* fileName) {
   return std::strlen(relativeDir) + std::strlen(fileName) + kKeptSuffixChars;
 }
 
-size_t FolderTextLength(const char* folder) {
-  size_t n = std::strlen(folder);
-  while (n > 0 && IsPathSeparator(folder[n - 1])) --n;
-  return n;
-}
-
 size_t PayloadLongestTail(const void* container) {
   uint32_t count = PayloadCount(container);
   size_t longest = 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "integration/installation_record.h"
 #include "payload/container_format.h"
@@ -43,6 +44,23 @@ inline size_t VolumeRootLength(const char* path) {
   return 0;
 }
 
+// The length a folder text keeps once the folder normalisation has cut its
+// trailing separators (slashes or backslashes).
+inline size_t FolderTextLength(const char* folder) {
+  size_t n = std::strlen(folder);
+  while (n > 0 && IsPathSeparator(folder[n - 1])) --n;
+  return n;
+}
+
+// A volume's root and nothing below it: "C:", "C:\", "\\server\share",
+// "\\server\share\" (any trailing separators, either kind). No payload is
+// written there and no work folder removed from there; the folder creation
+// asks one with its separator.
+inline bool IsVolumeRoot(const char* path) {
+  size_t root = VolumeRootLength(path);
+  return IsBareDrive(path) || (root > 0 && root >= FolderTextLength(path));
+}
+
 // The path buffer: MAX_PATH bytes, the zero included.
 const size_t kPathTextBytes = 260;
 const size_t kMaxPathChars = kPathTextBytes - 1;
@@ -75,10 +93,6 @@ static_assert(sizeof(kUserCopySuffix) - 1 + 2 <= kKeptSuffixChars, "a user's cop
 // the kept file's suffix. relativeDir keeps its leading backslash, so this
 // is strlen(relativeDir) + strlen(name) + kKeptSuffixChars.
 size_t PayloadEntryTail(const char* relativeDir, const char* fileName);
-
-// The length a folder text keeps once the folder normalisation has cut its
-// trailing separators (slashes or backslashes).
-size_t FolderTextLength(const char* folder);
 
 // The longest tail among the entries of a container that CheckContainer
 // found intact (0 for an empty container).

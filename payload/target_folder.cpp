@@ -142,7 +142,7 @@ bool CanonicalTargetFolder(const wchar_t* typed, char* folder, char* problem) {
   // Remove would have to take the payload's files out from among the
   // drive's or the share's own; the installer, like NSIS by default, does
   // not install there.
-  if (VolumeRootLength(folder) >= FolderTextLength(folder))
+  if (IsVolumeRoot(folder))
     return Refuse(problem,
                   "Нельзя устанавливать в корень диска или общей сетевой папки, где файлы программы смешались бы "
                   "с чужими; укажите папку внутри (например, C:\\Vantorel):\n%s",

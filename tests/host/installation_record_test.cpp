@@ -608,6 +608,7 @@ TEST(RemovalPlan, AWorkFolderIsActedOnOnlyWhenItCanBeOurs) {
       {"C:", "", kWorkFolderNotAbsolute},
       {"C:\\", "", kWorkFolderDriveRoot},
       {"D:\\\\", "", kWorkFolderDriveRoot},
+      {"C:/", "", kWorkFolderDriveRoot},
       {"\\\\server\\share", "", kWorkFolderDriveRoot},
       {"\\\\server\\share\\", "", kWorkFolderDriveRoot},
       {"C:\\windows", "", kWorkFolderSystem},
