@@ -26,6 +26,12 @@ HRESULT CopyPath(char* destination, const char* source);
 HRESULT AppendPath(char* destination, const char* source);
 HRESULT AppendPathW(wchar_t* destination, const wchar_t* source);
 
+// "<folder>\<name>" into out (a path buffer; out may be folder itself),
+// one backslash between them (none added after one that ends folder; an
+// empty folder gives name alone). False, with out empty, when the path
+// would not fit: a cut path would name some other file.
+bool JoinPath(char* out, const char* folder, const char* name);
+
 // path is folder or lies below it, compared as Windows compares names
 // (without regard to case), whole parts only: "C:\ProgramData\x" lies within
 // "C:\ProgramData", "C:\ProgramDataX" does not. Trailing separators of

@@ -28,6 +28,7 @@
 #include "demo/app/app_resources.h"
 #include "demo/common/command_line.h"
 #include "demo/common/install_paths.h"
+#include "shell/path_text.h"
 #include "shell/platform_text.h"
 
 namespace {
@@ -35,10 +36,10 @@ namespace {
 const char kVersion[] = "1.3";
 
 struct AppFacts {
-  char installDir[kPathCapacity];
-  char workpathText[kPathCapacity];
-  char workDir[kPathCapacity];
-  char serviceInfoPath[kPathCapacity];
+  char installDir[kPathTextBytes];
+  char workpathText[kPathTextBytes];
+  char workDir[kPathTextBytes];
+  char serviceInfoPath[kPathTextBytes];
   std::string hostLine1;
   std::string hostLine2;
   std::string openedFile;
@@ -55,7 +56,7 @@ void NoteMissing(AppFacts* facts, const char* what) {
 void ParseCommandLine(std::string* openedFile, bool* exitAfterReport) {
   std::vector<std::string> parts = SplitCommandLine(OwnCommandLine().c_str());
   for (size_t i = 1; i < parts.size(); ++i) {
-    if (SameText(parts[i].c_str(), "/exit")) {
+    if (SameNames1251(parts[i].c_str(), "/exit")) {
       *exitAfterReport = true;
     } else if (openedFile->empty() && !parts[i].empty()) {
       *openedFile = parts[i];
@@ -96,7 +97,7 @@ void ReadServiceInfo(AppFacts* facts) {
 }
 
 void GatherFacts(AppFacts* facts) {
-  char exePath[kPathCapacity];
+  char exePath[kPathTextBytes];
   DWORD length = GetModuleFileName1251(NULL, exePath, sizeof(exePath));
   if (length == 0 || length >= sizeof(exePath)) exePath[0] = 0;
   ParentFolder(exePath, facts->installDir);
@@ -140,10 +141,10 @@ std::string ShownText(const AppFacts& facts) {
 }
 
 void WriteReport(const AppFacts& facts) {
-  char path[kPathCapacity];
+  char path[kPathTextBytes];
   DWORD length = GetEnvironmentVariable1251("VANTOREL_APP_REPORT", path, sizeof(path));
   if (length == 0 || length >= sizeof(path)) {
-    char temp[kPathCapacity];
+    char temp[kPathTextBytes];
     length = GetTempPath1251(sizeof(temp), temp);
     if (length == 0 || length >= sizeof(temp) || !JoinPath(path, temp, "vantorel_app_ran.txt"))
       return;

@@ -29,6 +29,7 @@
 #include "demo/uninstaller/uninstaller_resources.h"
 #include "integration/installation_record.h"
 #include "payload/workpath.h"
+#include "shell/platform_text.h"
 #include "tests/support/canary_names.h"
 #include "tests/support/test_outcome.h"
 #include "tests/support/unix_links.h"
@@ -340,8 +341,8 @@ TEST_P(UninstallerPlacement, RemovesEverythingTheInstallationWrote) {
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(TemporaryFolder(), ParentOf(ParentOf(copy)) + "\\");
   std::string pending = PendingRenames();
-  size_t fileAt = pending.find(FileNamePart(ParentOf(copy).c_str()) + std::string("\\Uninstall.exe"));
-  size_t folderAt = pending.find(FileNamePart(ParentOf(copy).c_str()) + std::string("|"), fileAt);
+  size_t fileAt = pending.find(PathFindFileName1251(ParentOf(copy).c_str()) + std::string("\\Uninstall.exe"));
+  size_t folderAt = pending.find(PathFindFileName1251(ParentOf(copy).c_str()) + std::string("|"), fileAt);
   EXPECT_NE(std::string::npos, fileAt) << "the copy is not scheduled: " << pending;
   EXPECT_NE(std::string::npos, folderAt) << "its folder is not scheduled after it: " << pending;
 }

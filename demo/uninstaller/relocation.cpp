@@ -10,6 +10,7 @@
 
 #include "demo/common/command_line.h"
 #include "demo/common/install_paths.h"
+#include "shell/path_text.h"
 #include "shell/platform_text.h"
 
 #ifndef SECURITY_MAX_SID_SIZE
@@ -105,13 +106,13 @@ DWORD ReceiveWorkerResult(HANDLE resultPipe, DWORD failureCode) {
 
 bool ParseWorkerArguments(const char* commandLine, WorkerArguments* arguments) {
   std::vector<std::string> parts = SplitCommandLine(commandLine);
-  if (parts.size() < 5 || !SameText(parts[1].c_str(), "/worker")) return false;
+  if (parts.size() < 5 || !SameNames1251(parts[1].c_str(), "/worker")) return false;
   arguments->starter = HandleFromText(parts[2]);
   arguments->resultPipe = HandleFromText(parts[3]);
-  if (!CopyPathText(arguments->originalExe, parts[4].c_str())) return false;
+  if (CopyPath(arguments->originalExe, parts[4].c_str()) != S_OK) return false;
   arguments->quiet = false;
   for (size_t i = 5; i < parts.size(); ++i) {
-    if (SameText(parts[i].c_str(), "/quiet")) arguments->quiet = true;
+    if (SameNames1251(parts[i].c_str(), "/quiet")) arguments->quiet = true;
   }
   return true;
 }
@@ -142,7 +143,7 @@ void ScheduleOwnDeletion() {
   // else leaves its folder alone.
   char folder[MAX_PATH];
   ParentFolder(self, folder);
-  const char* name = FileNamePart(folder);
+  const char* name = PathFindFileName1251(folder);
   if (std::strncmp(name, kCopyFolderStem, sizeof(kCopyFolderStem) - 1) == 0)
     MoveFileEx1251(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

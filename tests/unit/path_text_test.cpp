@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "shell/path_text.h"
 
 namespace {
@@ -245,6 +247,39 @@ TEST(AppendPathW, MatchesStringCchCatW) {
     EXPECT_EQ(referenceStatus, AppendPathW(ours, source));
     EXPECT_EQ(0, memcmp(reference, ours, sizeof ours));
   }
+}
+
+struct JoinCase {
+  const char* label;
+  std::string folder;
+  const char* name;
+  std::string joined;  // empty: refused
+};
+
+// One backslash between the parts, and a path that would be cut refused
+// whole: a cut path names some other file.
+TEST(JoinPath, JoinsWithOneBackslashOrRefuses) {
+  const std::string most(MAX_PATH - 1 - 5, 'a');  // with "\x.txt": 259
+  const JoinCase cases[] = {
+      {"plain", "C:\\Папка", "файл.txt", "C:\\Папка\\файл.txt"},
+      {"folder ending in a backslash", "C:\\", "x.txt", "C:\\x.txt"},
+      {"no folder", "", "x.txt", "x.txt"},
+      {"259 characters, the most", most.substr(0, most.size() - 1), "x.txt", most.substr(0, most.size() - 1) + "\\x.txt"},
+      {"260 characters", most, "x.txt", ""},
+      {"a folder that is too long alone", std::string(300, 'a'), "x.txt", ""},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    char out[kBufferChars];
+    memset(out, kSentinel, sizeof out);
+    EXPECT_EQ(!c.joined.empty(), JoinPath(out, c.folder.c_str(), c.name));
+    EXPECT_EQ(c.joined, std::string(out));
+    for (int i = MAX_PATH; i < kBufferChars; ++i) ASSERT_EQ(kSentinel, out[i]) << "written past at " << i;
+  }
+  // Into the folder's own buffer.
+  char folder[MAX_PATH] = "C:\\Папка";
+  EXPECT_TRUE(JoinPath(folder, folder, "файл.txt"));
+  EXPECT_STREQ("C:\\Папка\\файл.txt", folder);
 }
 
 }  // namespace
