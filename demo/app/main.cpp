@@ -160,9 +160,8 @@ void WriteReport(const AppFacts& facts) {
   report += "status=" + (facts.missing.empty() ? std::string("complete") : facts.missing) + "\r\n";
   // Written beside the report and then moved over it, so that a reader
   // polling for the report never meets it half written or still held open.
-  char partial[kPathCapacity];
-  if (!CopyPathText(partial, path) || std::strlen(partial) + 5 >= sizeof(partial)) return;
-  std::strcat(partial, ".part");
+  char partial[kPathTextBytes];
+  if (!CopyPathText(partial, path) || AppendPath(partial, ".part") != S_OK) return;
   HANDLE out = CreateFile1251(partial, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (out == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
