@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "integration/installation_record.h"
 #include "payload/directory.h"
 #include "payload/extract.h"
 #include "payload/previous_files.h"
@@ -71,8 +72,9 @@ bool MakeLink(int folderId, bool inMakersFolder, const char* program, char* reco
 
 bool CreateShortcuts() {
   char program[MAX_PATH];
-  CopyPath(program, g_installDir);
-  AppendPath(program, "\\Vantorel.exe");
+  // Fits: the install folder leaves room for the program's name
+  // (kMaxInstallDirForRegistry).
+  JoinPath(program, g_installDir, kProgramFileName);
   bool result = true;
   if (g_wantDesktopLink &&
       !MakeLink(CSIDL_COMMON_DESKTOPDIRECTORY, false, program, g_desktopLinkPath, kNoDesktopText,

@@ -20,7 +20,7 @@ const char* LaunchFailureText(UINT result) {
 bool QuotedProgramCommand(const char* folder, const char* programName, char* command) {
   char path[MAX_PATH];
   // A cut path would start some other program: refused, never cut.
-  if (CopyPath(path, folder) != S_OK || AppendPath(path, programName) != S_OK) {
+  if (!JoinPath(path, folder, programName)) {
     command[0] = 0;
     return false;
   }

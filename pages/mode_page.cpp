@@ -46,8 +46,7 @@ const char kUnspellableTempText[] =
 
 bool UninstallerIsMissing() {
   char uninstaller[MAX_PATH];
-  CopyPath(uninstaller, g_installDir);
-  if (AppendPath(uninstaller, "\\Uninstall.exe") != S_OK) return false;
+  if (!JoinPath(uninstaller, g_installDir, kUninstallerFileName)) return false;
   if (GetFileAttributes1251(uninstaller) != INVALID_FILE_ATTRIBUTES) return false;
   DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -61,7 +60,7 @@ void StartUninstaller(HWND page) {
     // The uninstaller takes the guard this installer holds, and this one
     // ends now.
     ReleaseInstanceGuard();
-    StartProgram(page, g_installDir, "\\Uninstall.exe", kUninstallerCaption);
+    StartProgram(page, g_installDir, kUninstallerFileName, kUninstallerCaption);
   }
   SendMessageA(page, WM_CLOSE, 0, 0);
 }

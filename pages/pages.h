@@ -13,14 +13,14 @@ INT_PTR CALLBACK ProgressDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM 
 // The English text for a WinExec result of 31 or less.
 const char* LaunchFailureText(UINT result);
 
-// The command that StartProgram gives WinExec: the path "<folder><programName>"
+// The command that StartProgram gives WinExec: the path "<folder>\<programName>"
 // (at most MAX_PATH - 1 characters) in quotes, into a buffer of
 // kProgramCommandBytes. False, with an empty command, when the path does not
 // fit.
 const int kProgramCommandBytes = MAX_PATH + 2;
 bool QuotedProgramCommand(const char* folder, const char* programName, char* command);
 
-// Starts "<folder><programName>" with WinExec, the path in quotes; on failure
+// Starts "<folder>\<programName>" with WinExec, the path in quotes; on failure
 // shows the launch-failure text under the caption. A path that would not fit
 // its buffer is never started cut: it counts as a missing file.
 void StartProgram(HWND page, const char* folder, const char* programName, const char* failureCaption);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "integration/installation_record.h"
 #include "integration/registration.h"
 #include "pages/pages.h"
 #include "payload/payload_resources.h"
@@ -104,7 +105,7 @@ void AskToCancel(HWND page) {
 
 void Finish(HWND page) {
   if (g_workerSucceeded && SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_GETCHECK, 0, 0) == BST_CHECKED)
-    StartProgram(page, g_installDir, "\\Vantorel.exe", "Не удалось запустить Vantorel.exe");
+    StartProgram(page, g_installDir, kProgramFileName, "Не удалось запустить Vantorel.exe");
   SendMessageA(page, WM_CLOSE, 0, 0);
 }
 

@@ -58,7 +58,7 @@ namespace {
 HMODULE LoadSystemDll(const char* name) {
   char path[MAX_PATH];
   UINT length = GetSystemDirectory1251(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH || AppendPath(path, "\\") != S_OK || AppendPath(path, name) != S_OK)
+  if (length == 0 || length >= MAX_PATH || !JoinPath(path, path, name))
     return NULL;
   // Altered search path: the DLL's own imports are looked for in its
   // folder, the system folder, instead of the exe's. Loaded for the life of

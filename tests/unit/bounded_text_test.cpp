@@ -35,7 +35,7 @@ struct CommandCase {
 // The program path "<folder>\Vantorel.exe" may have 259 characters; the
 // command adds the two quotes.
 TEST(QuotedProgramCommand, QuotesEveryPathThatFitsAndRefusesTheRest) {
-  const std::string program = "\\Vantorel.exe";
+  const std::string name = "Vantorel.exe", program = "\\" + name;
   const size_t most = MAX_PATH - 1 - program.size();
   const CommandCase cases[] = {
       {"short", 20, true},
@@ -50,7 +50,7 @@ TEST(QuotedProgramCommand, QuotesEveryPathThatFitsAndRefusesTheRest) {
     std::string folder = "C:\\" + std::string(c.folderLength - 3, 'a');
     char command[kProgramCommandBytes + kSentinelBytes];
     memset(command, kSentinel, sizeof(command));
-    EXPECT_EQ(c.fits, QuotedProgramCommand(folder.c_str(), program.c_str(), command));
+    EXPECT_EQ(c.fits, QuotedProgramCommand(folder.c_str(), name.c_str(), command));
     EXPECT_EQ(c.fits ? "\"" + folder + program + "\"" : std::string(), std::string(command));
     ExpectSentinelIntact(command, kProgramCommandBytes);
   }
