@@ -47,13 +47,5 @@ bool ResolveStoredWorkpath(const char* installDir, const char* text, size_t stor
 }
 
 bool WorkpathFilePath(const char* installDir, char* out) {
-  size_t length = std::strlen(installDir);
-  if (length + 1 + std::strlen(kWorkpathFileName) > kMaxPathChars) {
-    out[0] = 0;
-    return false;
-  }
-  std::memcpy(out, installDir, length);
-  out[length] = '\\';
-  std::strcpy(out + length + 1, kWorkpathFileName);
-  return true;
+  return BoundedJoin(out, installDir, kWorkpathFileName, kPathTextBytes);
 }

@@ -35,13 +35,7 @@ HRESULT AppendPathW(wchar_t* destination, const wchar_t* source) {
 }
 
 bool JoinPath(char* out, const char* folder, const char* name) {
-  size_t length = std::strlen(folder);
-  bool separator = length > 0 && folder[length - 1] != '\\';
-  if (CopyPath(out, folder) != S_OK || (separator && AppendPath(out, "\\") != S_OK) || AppendPath(out, name) != S_OK) {
-    out[0] = 0;
-    return false;
-  }
-  return true;
+  return BoundedJoin(out, folder, name, kPathBufferChars);
 }
 
 bool PathWithinFolder(const char* path, const char* folder) {
