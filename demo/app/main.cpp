@@ -161,7 +161,7 @@ void WriteReport(const AppFacts& facts) {
   // Written beside the report and then moved over it, so that a reader
   // polling for the report never meets it half written or still held open.
   char partial[kPathTextBytes];
-  if (!CopyPathText(partial, path) || AppendPath(partial, ".part") != S_OK) return;
+  if (CopyPath(partial, path) != S_OK || AppendPath(partial, ".part") != S_OK) return;
   HANDLE out = CreateFile1251(partial, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (out == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;

@@ -1,21 +1,8 @@
 #include "demo/common/install_paths.h"
 
-#include <windows.h>
-
 #include <cstring>
 
 #include "payload/workpath.h"
-#include "shell/platform_text.h"
-
-bool CopyPathText(char* out, const char* text) {
-  size_t length = std::strlen(text);
-  if (length >= kPathTextBytes) {
-    out[0] = 0;
-    return false;
-  }
-  std::memcpy(out, text, length + 1);
-  return true;
-}
 
 void ParentFolder(const char* path, char* out) {
   const char* slash = std::strrchr(path, '\\');
@@ -23,10 +10,6 @@ void ParentFolder(const char* path, char* out) {
   if (length >= kPathTextBytes) length = kPathTextBytes - 1;
   std::memmove(out, path, length);
   out[length] = 0;
-}
-
-bool SameText(const char* a, const char* b) {
-  return SameNames1251(a, b);
 }
 
 bool ReadWorkFolder(const char* installDir, char* workDir, char* rawText) {

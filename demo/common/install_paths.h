@@ -9,14 +9,8 @@
 
 #include "payload/payload_limits.h"
 
-// out = text. False, with out empty, when the text needs more than 259 chars.
-bool CopyPathText(char* out, const char* text);
-
 // out = everything before the last backslash; empty when there is none.
 void ParentFolder(const char* path, char* out);
-
-// Case-insensitive comparison of two plain texts (file names, values).
-bool SameText(const char* a, const char* b);
 
 // Reads "<installDir>\workpath" and turns its text into the work folder
 // (a leading dot stands for installDir's text). rawText receives the file's

@@ -67,6 +67,7 @@
 #include "payload/test_end.h"
 #include "shell/dll_loading.h"
 #include "shell/instance_guard.h"
+#include "shell/path_text.h"
 #include "shell/platform_text.h"
 
 namespace {
@@ -171,7 +172,7 @@ int RunStarter(bool quiet) {
   // entry's "InstallLocation", which holds the long form.
   char longPath[MAX_PATH];
   length = GetLongPathName1251(exePath, longPath, sizeof(longPath));
-  if (length > 0 && length < sizeof(longPath)) CopyPathText(exePath, longPath);
+  if (length > 0 && length < sizeof(longPath)) CopyPath(exePath, longPath);
   if (!TakeInstanceGuard(kGuardWaitMs)) return Finish(kBusy, kAnotherProgramRunsText, quiet, MB_ICONWARNING);
   char ownFolder[MAX_PATH];
   ParentFolder(exePath, ownFolder);
@@ -335,7 +336,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   bool quiet = false;
   std::vector<std::string> parts = SplitCommandLine(commandLine.c_str());
   for (size_t i = 1; i < parts.size(); ++i) {
-    if (SameText(parts[i].c_str(), "/quiet")) quiet = true;
+    if (SameNames1251(parts[i].c_str(), "/quiet")) quiet = true;
   }
   return RunStarter(quiet);
 }
