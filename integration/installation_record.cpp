@@ -14,7 +14,7 @@ bool SameLength(const char* a, const char* b, size_t length) { return SameNames1
 // root keeps its own ("C:\").
 size_t FolderLength(const char* folder) {
   size_t length = std::strlen(folder);
-  while (length > 0 && folder[length - 1] == '\\' && !(length == 3 && folder[1] == ':')) --length;
+  while (length > 0 && folder[length - 1] == '\\' && !(length == 3 && StartsWithDriveRoot(folder))) --length;
   return length;
 }
 
