@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "shell/platform_text.h"
 
 namespace {
@@ -684,7 +685,8 @@ TEST_F(PlatformFiles, ProgramStartsGiveWinExecsResults) {
 }
 
 // A Unicode window shows the letters meant: the class, its title and a
-// control's text, read back by the wide functions.
+// control's text (a label numbered as the progress page's path of the file
+// it writes), read back by the wide functions.
 TEST(PlatformWindows, TitlesAndTextsShowTheLettersMeant) {
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof windowClass;
@@ -703,11 +705,11 @@ TEST(PlatformWindows, TitlesAndTextsShowTheLettersMeant) {
   ASSERT_TRUE(SetWindowText1251(window, "Удаление Vantorel"));
   GetWindowTextW(window, title, 64);
   EXPECT_STREQ(L"Удаление Vantorel", title);
-  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, window, (HMENU)1025, NULL, NULL);
+  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, window, (HMENU)IDC_PROGRESS_FILE_PATH, NULL, NULL);
   ASSERT_TRUE(label != NULL);
-  ASSERT_TRUE(SetDlgItemText1251(window, 1025, "C:\\Программы\\docs\\ru\\Руководство.txt"));
+  ASSERT_TRUE(SetDlgItemText1251(window, IDC_PROGRESS_FILE_PATH, "C:\\Программы\\docs\\ru\\Руководство.txt"));
   wchar_t text[64];
-  GetDlgItemTextW(window, 1025, text, 64);
+  GetDlgItemTextW(window, IDC_PROGRESS_FILE_PATH, text, 64);
   EXPECT_STREQ(L"C:\\Программы\\docs\\ru\\Руководство.txt", text);
   DestroyWindow(window);
   UnregisterClassW(L"Vantorel platform test", GetModuleHandleA(NULL));
