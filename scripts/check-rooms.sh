@@ -10,6 +10,9 @@
 # a pattern ("payload/workpath.*") names files, and wins over a folder; of
 # two folders, the deeper one wins. "May include": rooms by name, single
 # headers of another room by path, "any" for every room, "-" for none.
+# An include is looked for from the tree's top, then beside its file ("."
+# and ".." resolved); one found in neither is made by the build or lies
+# outside the tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -66,6 +69,19 @@ function roomof(path,    i, best, bestscore, score, p) {
     if (score > bestscore) { bestscore = score; best = patroom[i] }
   }
   return best
+}
+# A path without "." and "name/.." parts.
+function normal(path,    n, part, i, out, depth, kept) {
+  n = split(path, part, "/")
+  depth = 0
+  for (i = 1; i <= n; ++i) {
+    if (part[i] == "." || part[i] == "") continue
+    if (part[i] == ".." && depth > 0 && kept[depth] != "..") { --depth; continue }
+    kept[++depth] = part[i]
+  }
+  out = ""
+  for (i = 1; i <= depth; ++i) out = out (i > 1 ? "/" : "") kept[i]
+  return out
 }
 function allowed(from, to, target) {
   if (from == to) return 1
@@ -129,7 +145,7 @@ FNR == NR {
   target = text
   if (!(target in known)) {
     dir = file; sub(/[^\/]*$/, "", dir)
-    target = dir text
+    target = normal(dir text)
   }
   # Made by the build (a generated header), or outside the tree.
   if (!(target in known)) next
