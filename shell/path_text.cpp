@@ -23,11 +23,11 @@ HRESULT Status(BoundedResult result) {
 }  // namespace
 
 HRESULT CopyPath(char* destination, const char* source) {
-  return Status(BoundedCopy(destination, source, kPathBufferChars));
+  return Status(BoundedCopy(destination, source, kPathTextBytes));
 }
 
 HRESULT AppendPath(char* destination, const char* source) {
-  return Status(BoundedAppend(destination, source, kPathBufferChars));
+  return Status(BoundedAppend(destination, source, kPathTextBytes));
 }
 
 HRESULT AppendPathW(wchar_t* destination, const wchar_t* source) {
@@ -35,7 +35,7 @@ HRESULT AppendPathW(wchar_t* destination, const wchar_t* source) {
 }
 
 bool JoinPath(char* out, const char* folder, const char* name) {
-  return BoundedJoin(out, folder, name, kPathBufferChars);
+  return BoundedJoin(out, folder, name, kPathTextBytes);
 }
 
 bool PathWithinFolder(const char* path, const char* folder) {

@@ -1,5 +1,6 @@
-// Bounded text operations for the 260-byte path buffers. A text that does not
-// fit is cut to what fits and the status says so:
+// Bounded text operations for the path buffers (kPathTextBytes, in
+// payload/payload_limits.h). A text that does not fit is cut to what fits
+// and the status says so:
 //   0                              the whole text fitted
 //   STRSAFE_E_INSUFFICIENT_BUFFER  cut (0x8007007A)
 //   E_INVALIDARG                   the destination holds no terminated text
@@ -13,7 +14,6 @@
 #define STRSAFE_E_INSUFFICIENT_BUFFER ((HRESULT)0x8007007AL)
 #endif
 
-const int kPathBufferChars = MAX_PATH;
 // Shell folder texts (the shortcuts' paths) are joined within 130 wide
 // characters: the 260 bytes of a path buffer counted as UTF-16, the limit
 // the shortcut paths have always had. Their buffers hold MAX_PATH wide
