@@ -72,13 +72,6 @@ const char* Below(const char* folder, const char* path) {
   return *rest ? rest : NULL;
 }
 
-bool Join(const char* folder, const char* relative, char* out) {
-  if (CopyPath(out, folder) != S_OK) return false;
-  size_t length = std::strlen(out);
-  if (length && out[length - 1] != '\\' && AppendPath(out, "\\") != S_OK) return false;
-  return AppendPath(out, relative) == S_OK;
-}
-
 bool Exists(const char* path) { return GetFileAttributes1251(path) != INVALID_FILE_ATTRIBUTES; }
 
 // The last call failed because there is no such file.
@@ -98,7 +91,7 @@ bool NoLinkBelow(const char* folder, const char* relative) {
     size_t length = end ? size_t(end - part) : std::strlen(part);
     std::memcpy(name, part, length);
     name[length] = 0;
-    if (!Join(path, name, path)) return false;
+    if (!JoinPath(path, path, name)) return false;
     DWORD attributes = GetFileAttributes1251(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
@@ -108,8 +101,6 @@ bool NoLinkBelow(const char* folder, const char* relative) {
 }
 
 // ---------------------------------------------------------------- registry places
-
-bool SameText(const char* a, const char* b) { return SameNames1251(a, b); }
 
 // key is fileTypeKey or a key above it.
 bool IsKeyAlong(const char* key, const char* fileTypeKey) {
@@ -124,13 +115,13 @@ bool IsKeyAlong(const char* key, const char* fileTypeKey) {
 // it writes (and the keys above those, which it makes when they are not
 // there), never the shared key "Applications" itself.
 bool IsOurPlace(JournalRecordKind kind, RegistryRoot root, const char* key, const char* name) {
-  if (root == kRootMachine) return SameText(key, kUninstallKeyPath);
+  if (root == kRootMachine) return SameNames1251(key, kUninstallKeyPath);
   if (kind == kRecordValue) {
     for (const FileTypeValue& value : kFileTypeValues)
-      if (SameText(key, value.key) && SameText(name, value.name)) return true;
+      if (SameNames1251(key, value.key) && SameNames1251(name, value.name)) return true;
     return false;
   }
-  if (kind != kRecordNewKey || SameText(key, kSharedClassesKey)) return false;
+  if (kind != kRecordNewKey || SameNames1251(key, kSharedClassesKey)) return false;
   for (const char* fileTypeKey : kFileTypeKeys)
     if (IsKeyAlong(key, fileTypeKey)) return true;
   return false;
@@ -297,7 +288,7 @@ bool ReadWholeJournal(const char* path, char** text, size_t* length, bool* prese
 
 bool FullPath(const RunPlace& place, const JournalRecord& record, const char* relative, char* out) {
   const char* folder = record.root == 'W' ? place.workDir : place.installDir;
-  return Join(folder, relative, out) && NoLinkBelow(folder, relative);
+  return JoinPath(out, folder, relative) && NoLinkBelow(folder, relative);
 }
 
 struct ShellFolders {
@@ -481,7 +472,7 @@ bool BeginRun(RunKind kind, const char* installDir, const char* workDir, bool is
   ActiveRun run = {};
   run.view = View(is64BitOs);
   if (CopyPath(run.installDir, installDir) != S_OK || CopyPath(run.workDir, workDir) != S_OK ||
-      !Join(installDir, kJournalFileName, run.journal))
+      !JoinPath(run.journal, installDir, kJournalFileName))
     return false;
   JournalHead head;
   head.kind = kind;
@@ -653,7 +644,7 @@ void FindUnfinishedRun(bool is64BitOs, UnfinishedRun* run) {
   char journal[kPathTextBytes];
   char* text;
   size_t length;
-  if (!Join(run->installDir, kJournalFileName, journal) || !ReadWholeJournal(journal, &text, &length, &run->journal))
+  if (!JoinPath(journal, run->installDir, kJournalFileName) || !ReadWholeJournal(journal, &text, &length, &run->journal))
     return;
   JournalHead head;
   size_t bodyStart, bodyEnd;
@@ -668,7 +659,7 @@ SettleOutcome SettleUnfinishedRun(const UnfinishedRun& run, bool is64BitOs, char
   if (!run.found || run.kind == kRunRemove) return kSettledNothing;
   RunPlace place = {run.installDir, run.workDir, View(is64BitOs)};
   char journal[kPathTextBytes];
-  if (!Join(run.installDir, kJournalFileName, journal)) return kSettleFailed;
+  if (!JoinPath(journal, run.installDir, kJournalFileName)) return kSettleFailed;
   SettleOutcome outcome;
   if (!SettleJournal(place, journal, false, &outcome, unrestored, bytes)) return kSettleFailed;
   DeleteJournal(journal);
@@ -702,6 +693,6 @@ void CloseRemoveJournal() {
 void ForgetRun(const char* installDir, bool is64BitOs) {
   if (g_run.underWay) CloseActiveRun();
   char journal[kPathTextBytes];
-  if (Join(installDir, kJournalFileName, journal)) DeleteJournal(journal);
+  if (JoinPath(journal, installDir, kJournalFileName)) DeleteJournal(journal);
   DeleteRunValues(View(is64BitOs));
 }

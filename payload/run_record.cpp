@@ -50,8 +50,7 @@ bool RecordRunInLog(const char* installDir, InstallationLog run) {
   char path[MAX_PATH];
   char kept[MAX_PATH];
   for (const char* name : {kLogFileName, kLogPartialFileName})
-    if (CopyPath(path, installDir) != S_OK || AppendPath(path, "\\") != S_OK || AppendPath(path, name) != S_OK ||
-        KeepPreviousFile(path, kept) != kKept)
+    if (!JoinPath(path, installDir, name) || KeepPreviousFile(path, kept) != kKept)
       return false;
   bool written = WriteInstallationLogFile(installDir, run);
   NoteChangeForTest();

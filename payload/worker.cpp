@@ -68,7 +68,7 @@ bool GuardedFoldersFree(const void* programContainer, uint32_t programCount, con
 
 // "<install folder>\<the log>" into out (MAX_PATH bytes).
 bool LogFilePath(char* out) {
-  return CopyPath(out, g_installDir) == S_OK && AppendPath(out, "\\") == S_OK && AppendPath(out, kLogFileName) == S_OK;
+  return JoinPath(out, g_installDir, kLogFileName);
 }
 
 // The installation a Repair was chosen for is still there when the run
@@ -81,7 +81,7 @@ bool StillInstalled() {
   // The folder page leaves a drive's root as "C:", which the entry may
   // hold as "C:" or as "C:\"; the record's comparison tells the two apart.
   char root[4] = {g_installDir[0], ':', '\\', 0};
-  if (!installation.entryIsOurs && g_installDir[0] && g_installDir[1] == ':' && !g_installDir[2])
+  if (!installation.entryIsOurs && IsBareDrive(g_installDir))
     ReadRecordedInstallation(root, &installation);
   return installation.entryIsOurs && HoldsInstallationFiles(installation);
 }

@@ -61,7 +61,6 @@
 #include "demo/uninstaller/relocation.h"
 #include "demo/uninstaller/removal.h"
 #include "integration/installation_record.h"
-#include "integration/registry_access.h"
 #include "integration/removal.h"
 #include "payload/run_journal.h"
 #include "payload/test_end.h"
@@ -69,6 +68,7 @@
 #include "shell/instance_guard.h"
 #include "shell/path_text.h"
 #include "shell/platform_text.h"
+#include "shell/system_info.h"
 
 namespace {
 
@@ -124,13 +124,11 @@ std::string NotFoundText(const char* exePath, const RecordedInstallation& instal
   return std::string("В папке\r\n") + folder + "\r\nнет установленного Vantorel: удалять нечего.";
 }
 
-bool Is64BitView() { return NativeRegistryView() != 0; }
-
 // A Remove of this folder that was ended by force: its work folder as the
 // run recorded it (empty when there is none).
 std::string WorkFolderOfUnfinishedRemove(const char* exePath) {
   UnfinishedRun run;
-  FindUnfinishedRun(Is64BitView(), &run);
+  FindUnfinishedRun(Is64BitSystem(), &run);
   char folder[MAX_PATH];
   ParentFolder(exePath, folder);
   if (!run.found || run.kind != kRunRemove ||
@@ -148,9 +146,9 @@ std::string WorkFolderOfUnfinishedRemove(const char* exePath) {
 bool SettleRunAtStart(bool quiet) {
   if (!TakeRunLock()) return false;
   UnfinishedRun run;
-  FindUnfinishedRun(Is64BitView(), &run);
+  FindUnfinishedRun(Is64BitSystem(), &run);
   char unrestored[1000];
-  SettleOutcome outcome = SettleUnfinishedRun(run, Is64BitView(), unrestored, sizeof unrestored);
+  SettleOutcome outcome = SettleUnfinishedRun(run, Is64BitSystem(), unrestored, sizeof unrestored);
   ReleaseRunLock();
   const char* told = run.found && run.kind != kRunRemove ? SettledRunText(run.kind, outcome) : NULL;
   if (told && !quiet) {
@@ -241,7 +239,7 @@ int RunWorker(WorkerArguments* arguments) {
   }
   // Recorded before the first deletion: a Remove ended by force anywhere
   // from here on is finished by the next one.
-  if (!BeginRun(kRunRemove, installation.installDir.c_str(), installation.workDir.c_str(), Is64BitView())) {
+  if (!BeginRun(kRunRemove, installation.installDir.c_str(), installation.workDir.c_str(), Is64BitSystem())) {
     SendWorkerResult(&arguments->resultPipe, kSelfFailed);
     return Finish(kSelfFailed,
                   "Не удалось записать журнал удаления в папку программы или в реестр. Ничего не удалено.", quiet,
@@ -282,7 +280,7 @@ int RunWorker(WorkerArguments* arguments) {
   }
   RemoveInstallationEntry(installation, &report);
   // Finished, or left to a second run that the entry still lists.
-  ForgetRun(installDir, Is64BitView());
+  ForgetRun(installDir, Is64BitSystem());
 
   std::string text;
   if (report.failures.empty()) {
