@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/removal_plan.h"
 #include "integration/shortcuts.h"
 #include "integration_fixture.h"
 #include "shell/path_text.h"
@@ -182,8 +183,14 @@ class ShortcutsTest : public ::testing::Test {
     // root, and the clean-up would delete there.
     ASSERT_NE("", SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY));
     ASSERT_NE("", SpecialFolder(CSIDL_COMMON_PROGRAMS));
-    ASSERT_TRUE(RemovePath(DesktopLink()));
-    ASSERT_TRUE(RemovePath(ProgramsLink()));
+    for (const std::string& link : {DesktopLink(), ProgramsLink()}) {
+      ASSERT_TRUE(RemovePath(link));
+      // A run that saves over a link keeps the one it replaces beside it
+      // until the run's end drops it, which no test here reaches; left in
+      // the shared desktop, it would be taken for what a later test's run
+      // left behind.
+      for (const std::string& kept : KeptFileNames(link)) ASSERT_TRUE(RemovePath(kept));
+    }
     ASSERT_TRUE(RemovePath(MakersFolder()));
     ASSERT_TRUE(RemovePath(kInstallRoot));
     ASSERT_TRUE(RemovePath(kDeepRoot));
