@@ -208,20 +208,20 @@ void RemoveInstallation(const RecordedInstallation& installation, const RemovalP
   RemoveFileTypeValues(installDir, installation.hasLog ? &installation.log : NULL, installation.view, report);
 }
 
-void RemoveInstallationRecord(const RecordedInstallation& installation, const RemovalPlan& plan,
-                              RemovalReport* report) {
-  if (report->failures.empty()) RemovePlannedFiles(plan.recordFiles, installation.installDir.c_str(), "", "", report);
+namespace {
+
+void RemoveRecord(const RecordedInstallation& installation, const RemovalPlan& plan, RemovalReport* report) {
+  RemovePlannedFiles(plan.recordFiles, installation.installDir.c_str(), "", "", report);
 }
 
-void RemoveInstallationEntry(const RecordedInstallation& installation, RemovalReport* report) {
+void RemoveEntry(const RecordedInstallation& installation, RemovalReport* report) {
   if (!report->failures.empty() || !installation.entryIsOurs) return;
   if (!DeleteUninstallEntry(installation.view))
     report->failures.push_back(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKeyPath);
   NoteChangeForTest();
 }
 
-void RemoveInstallationFolders(const RecordedInstallation& installation, const RemovalPlan& plan,
-                               RemovalReport* report) {
+void RemoveFolders(const RecordedInstallation& installation, const RemovalPlan& plan, RemovalReport* report) {
   const char* installDir = installation.installDir.c_str();
   const char* workDir = installation.workDir.c_str();
   RemovePlannedFolders(plan.folders, installDir, workDir, report);
@@ -239,6 +239,20 @@ void RemoveInstallationFolders(const RecordedInstallation& installation, const R
   std::stable_sort(folders.begin(), folders.end(),
                    [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
   for (const std::string& folder : folders) RemoveFolderGuarded(folder, report);
+}
+
+}  // namespace
+
+void FinishRemoval(const RecordedInstallation& installation, const RemovalPlan& plan, bool is64BitOs,
+                   RemovalReport* report) {
+  RemoveFolders(installation, plan, report);
+  if (report->failures.empty()) {
+    RemoveRecord(installation, plan, report);
+    CloseRemoveJournal();
+    RemoveFolders(installation, plan, report);
+  }
+  RemoveEntry(installation, report);
+  ForgetRun(installation.installDir.c_str(), is64BitOs);
 }
 
 std::string ListedLines(const std::vector<std::string>& lines, size_t atMost) {

@@ -5,8 +5,7 @@
 // values with what another program had there put back, and the entry.
 // Nothing is deleted or removed through a reparse point
 // (payload/reparse_guard.h); what lies behind one stays, and the link is
-// reported. The callers keep their own logic (questions, messages, order of
-// the last steps).
+// reported. The callers keep their own questions and messages.
 #pragma once
 
 #include <windows.h>
@@ -30,22 +29,17 @@ struct RemovalReport {
 void RemoveInstallation(const RecordedInstallation& installation, const RemovalPlan& plan, const char* skip,
                         RemovalReport* report);
 
-// Then, only when nothing stayed, so that a second run can still find what
-// the first left: the record ("workpath", the log), once the folders it
-// names are gone; and last of all the entry, so that a Remove ended by
-// force stays listed until then. The callers' order:
-//   RemoveInstallation, RemoveInstallationFolders (the install folder
-//   stays, the record in it), RemoveInstallationRecord, the run journal
-//   closed, RemoveInstallationFolders again, RemoveInstallationEntry.
-void RemoveInstallationRecord(const RecordedInstallation& installation, const RemovalPlan& plan,
-                              RemovalReport* report);
-void RemoveInstallationEntry(const RecordedInstallation& installation, RemovalReport* report);
-
-// The plan's folders, then the install, work and earlier work folders
-// themselves, then the maker's folder above each that ends with the folder
-// suffix; each only when it is empty and not a link.
-void RemoveInstallationFolders(const RecordedInstallation& installation, const RemovalPlan& plan,
-                               RemovalReport* report);
+// What is left after RemoveInstallation, in an order a second run can
+// resume from: the folders while the log still names them (the install
+// folder stays, the record and the journal in it); only when nothing stayed,
+// the record ("workpath", the log), the run journal closed and the folders
+// this leaves empty; the entry last of all, so that a Remove ended by force
+// stays listed until then; and the run forgotten, finished or left to a
+// second run that the entry still lists. The maker's folder above each
+// folder that ends with the folder suffix goes too; every folder only when
+// it is empty and not a link.
+void FinishRemoval(const RecordedInstallation& installation, const RemovalPlan& plan, bool is64BitOs,
+                   RemovalReport* report);
 
 // Up to atMost lines of a list, each after a line break, then how many more.
 std::string ListedLines(const std::vector<std::string>& lines, size_t atMost);

@@ -115,14 +115,7 @@ void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* cap
       PlanRemoval(std::vector<RootedPath>(), installation.hasLog ? &installation.log : NULL, !installation.workDir.empty());
   RemovalReport report;
   RemoveInstallation(installation, plan, "", &report);
-  RemoveInstallationFolders(installation, plan, &report);
-  if (report.failures.empty()) {
-    RemoveInstallationRecord(installation, plan, &report);
-    CloseRemoveJournal();
-    RemoveInstallationFolders(installation, plan, &report);
-  }
-  RemoveInstallationEntry(installation, &report);
-  ForgetRun(installation.installDir.c_str(), g_is64BitOs);
+  FinishRemoval(installation, plan, g_is64BitOs, &report);
   ReleaseRunLock();
 
   std::string text;

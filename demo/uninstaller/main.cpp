@@ -267,20 +267,7 @@ int RunWorker(WorkerArguments* arguments) {
     if (!DeleteFileWhenReleased(arguments->originalExe)) report.failures.push_back(arguments->originalExe);
     NoteChangeForTest();
   }
-  // The folders while the log still names them (the install folder itself
-  // stays, with the log and the journal in it); then the record, the
-  // journal (the run's values still say that a Remove is under way), and
-  // the folders that this leaves empty; the entry last: until then a Remove
-  // ended by force stays listed.
-  RemoveInstallationFolders(installation, plan, &report);
-  if (report.failures.empty()) {
-    RemoveInstallationRecord(installation, plan, &report);
-    CloseRemoveJournal();
-    RemoveInstallationFolders(installation, plan, &report);
-  }
-  RemoveInstallationEntry(installation, &report);
-  // Finished, or left to a second run that the entry still lists.
-  ForgetRun(installDir, Is64BitSystem());
+  FinishRemoval(installation, plan, Is64BitSystem(), &report);
 
   std::string text;
   if (report.failures.empty()) {
