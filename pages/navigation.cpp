@@ -10,21 +10,20 @@ namespace {
 
 const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
 
-HWND OpenPage(HWND page, HWND owner, int templateId, DLGPROC procedure) {
+HWND CreatePage(HWND page, HWND owner, int templateId, DLGPROC procedure) {
   HWND next = CreateDialogParam1251(g_hInstance, templateId, owner, procedure, 0);
-  if (!next) {
-    MessageBox1251(page, kPageOpenFailedText, kErrorCaption, MB_OK);
-    return NULL;
-  }
-  ShowWindow(page, SW_HIDE);
-  ShowWindow(next, SW_SHOW);
+  if (!next) MessageBox1251(page, kPageOpenFailedText, kErrorCaption, MB_OK);
   return next;
 }
 
 }  // namespace
 
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
-  return OpenPage(page, page, templateId, procedure) != NULL;
+  HWND next = CreatePage(page, page, templateId, procedure);
+  if (!next) return false;
+  ShowWindow(page, SW_HIDE);
+  ShowWindow(next, SW_SHOW);
+  return true;
 }
 
 bool OpenProgressPage(HWND page) {
@@ -32,11 +31,16 @@ bool OpenProgressPage(HWND page) {
   // folder page, when there is one, is the mode page's.
   HWND modePage = page;
   while (GetParent(GetParent(modePage))) modePage = GetParent(modePage);
-  if (!OpenPage(page, GetParent(modePage), IDD_PROGRESS_PAGE, ProgressDlgProc)) return false;
+  HWND next = CreatePage(page, GetParent(modePage), IDD_PROGRESS_PAGE, ProgressDlgProc);
+  if (!next) return false;
   // Nothing goes back from the progress page, and under Wine every
   // top-level window that was ever shown keeps a surface of about a
-  // megabyte until it is destroyed. The folder page goes with its owner.
+  // megabyte until it is destroyed: the pages left go before the progress
+  // page is shown and has a surface of its own. The folder page goes with
+  // its owner.
+  ShowWindow(page, SW_HIDE);
   DestroyWindow(modePage);
+  ShowWindow(next, SW_SHOW);
   return true;
 }
 

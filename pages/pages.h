@@ -37,8 +37,8 @@ void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* cap
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
 
 // Creates the progress page, owned by the owner window, hides this page,
-// shows the new one and destroys the pages before it, this one among them:
-// the caller must not touch its page afterwards. When the page cannot be
+// destroys the pages before it, this one among them, and then shows the
+// new one: the caller must not touch its page afterwards. When the page cannot be
 // created this page stays shown and the user is told; returns false then.
 bool OpenProgressPage(HWND page);
 
