@@ -28,7 +28,7 @@ PROGRAMS = [
     ("floor", "floor: 1 WriteFile per file"),
 ]
 
-# The issue of our page's pace, as ratios of medians: (payload, against, at most).
+# The aims of our page's pace, as ratios of medians: (payload, against, at most).
 TARGETS = {
     "bench": [("nsis-zlib-gui", 0.3), ("nsis-off-silent", 0.75), ("floor", 1.5)],
     "small": [("nsis-zlib-gui", 0.3), ("nsis-off-silent", 1.0)],
