@@ -145,7 +145,7 @@ bool ExtractContainer(const void* container, uint32_t count, const char* targetF
   for (uint32_t i = 0; i < count && result; ++i) {
     PayloadEntry entry;
     PayloadReadEntry(container, i, &entry);
-    const char* name = PathFindFileName1251(entry.sourcePath);
+    const char* name = PayloadFileName(entry);
     char path[MAX_PATH];
     // A path that does not fit its buffer is refused, never written cut:
     // a cut path puts a file somewhere else.

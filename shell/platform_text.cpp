@@ -198,11 +198,6 @@ const char* PathFindFileName1251(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-void PathStripPath1251(char* path) {
-  const char* name = PathFindFileName1251(path);
-  if (name != path) std::memmove(path, name, std::strlen(name) + 1);
-}
-
 // --- Windows, dialogs and message boxes -------------------------------------
 
 ATOM RegisterClassEx1251(const WNDCLASSEXA* windowClass) {

@@ -70,12 +70,10 @@ unsigned long FirstCharacterOutside1251(const wchar_t* wide);
 // code page. Plain C++, which the host's rules share (payload/name_rules.h).
 
 // The file name part of a path: the text after its last backslash (all of
-// it when there is none). Byte by byte: PathFindFileNameA and PathStripPathA
-// read the text in the system's code page, and under a double-byte one (932,
-// 936) take a 1251 letter before a backslash for the lead byte of a pair.
+// it when there is none). Byte by byte: PathFindFileNameA reads the text in
+// the system's code page, and under a double-byte one (932, 936) takes a
+// 1251 letter before a backslash for the lead byte of a pair.
 const char* PathFindFileName1251(const char* path);
-// Cuts the folder part off in place, leaving the file name.
-void PathStripPath1251(char* path);
 
 // --- Windows, dialogs and message boxes -------------------------------------
 // The windows are Unicode windows, made from the UTF-16 dialog templates as

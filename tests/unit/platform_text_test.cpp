@@ -178,9 +178,6 @@ TEST(PathFindFileName1251, TheTextAfterTheLastBackslash) {
   EXPECT_STREQ("Руководство.txt", PathFindFileName1251("C:\\Программы\\docs\\Руководство.txt"));
   EXPECT_STREQ("файл", PathFindFileName1251("файл"));
   EXPECT_STREQ("", PathFindFileName1251("C:\\Папка\\"));
-  char path[] = "C:\\Документация\\ru\\Руководство.txt";
-  PathStripPath1251(path);
-  EXPECT_STREQ("Руководство.txt", path);
 }
 
 // A scratch folder below C:\ with a Cyrillic name, removed afterwards by
