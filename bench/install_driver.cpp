@@ -34,6 +34,7 @@
 #include <string>
 
 #include "resources/resource_ids.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -81,8 +82,7 @@ BOOL CALLBACK FindPage(HWND window, LPARAM param) {
   char text[64] = "";
   if (!GetClassNameA(window, text, sizeof text) || strcmp(text, "#32770") != 0) return TRUE;
   if (!IsWindowVisible(window)) return TRUE;
-  GetWindowTextA(window, text, sizeof text);
-  if (strcmp(text, kPageCaption) != 0 || !GetDlgItem(window, search->marker)) return TRUE;
+  if (CaptionOf(window) != kPageCaption || !GetDlgItem(window, search->marker)) return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -99,12 +99,6 @@ HWND WaitPage(DWORD processId, int marker, DWORD pollMs) {
 }
 
 void Press(HWND page, int id) { PostMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0); }
-
-std::string ButtonText(HWND button) {
-  char text[64] = "";
-  GetWindowTextA(button, text, sizeof text);
-  return text;
-}
 
 int Drive() {
   printf("waiting\n");
@@ -125,7 +119,7 @@ int Drive() {
   // The caption is read from the server's copy of the window text, so this
   // poll never waits for the installer's interface thread.
   for (;;) {
-    std::string text = ButtonText(button);
+    std::string text = CaptionOf(button);
     if (text == "Готово") break;
     if (text == "Закрыть") Fail("the installer reported an error");
     if (NowMs() - working > kTimeoutMs) Fail("the installation did not end");
@@ -158,9 +152,7 @@ struct CaptionSearch {
 
 BOOL CALLBACK FindCaption(HWND window, LPARAM param) {
   CaptionSearch* search = (CaptionSearch*)param;
-  char text[128] = "";
-  if (!IsWindowVisible(window) || !GetWindowTextA(window, text, sizeof text) ||
-      strncmp(text, search->caption, strlen(search->caption)) != 0)
+  if (!IsWindowVisible(window) || CaptionOf(window).compare(0, strlen(search->caption), search->caption) != 0)
     return TRUE;
   search->found = window;
   return FALSE;

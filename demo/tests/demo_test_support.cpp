@@ -1,5 +1,7 @@
 #include "demo/tests/demo_test_support.h"
+#include "shell/platform_text.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/wide_text.h"
 
 #include <cstring>
 
@@ -14,7 +16,7 @@ std::string WindowsPathOf(const char* argument) {
 
 std::string TemporaryFolder() {
   char folder[MAX_PATH];
-  DWORD length = GetTempPathA(sizeof(folder), folder);
+  DWORD length = GetTempPath1251(sizeof(folder), folder);
   if (length == 0 || length >= sizeof(folder)) return "C:\\";
   return folder;
 }
@@ -26,14 +28,14 @@ std::string ParentOf(const std::string& path) {
 
 void MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('\\', 3); ; slash = folder.find('\\', slash + 1)) {
-    CreateDirectoryA(folder.substr(0, slash).c_str(), NULL);
+    CreateDirectory1251(folder.substr(0, slash).c_str(), NULL);
     if (slash == std::string::npos) break;
   }
 }
 
 void WriteFileText(const std::string& path, const std::string& text) {
   MakeFolders(ParentOf(path));
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateFile1251(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, NULL);
@@ -41,8 +43,8 @@ void WriteFileText(const std::string& path, const std::string& text) {
 }
 
 std::string ReadFileText(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateFile1251(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return std::string();
   std::string text;
   char buffer[4096];
@@ -62,7 +64,7 @@ bool WaitForFile(const std::string& path, DWORD timeoutMs) {
 
 bool WaitForFileGone(const std::string& path, DWORD timeoutMs) {
   for (DWORD waited = 0;; waited += 50) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributes1251(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
     if (waited >= timeoutMs) return false;
     Sleep(50);
   }
@@ -70,12 +72,10 @@ bool WaitForFileGone(const std::string& path, DWORD timeoutMs) {
 
 CStartedProgram::CStartedProgram(const std::string& commandLine, const char* workingFolder) {
   ZeroMemory(&info_, sizeof(info_));
-  std::vector<char> writable(commandLine.begin(), commandLine.end());
-  writable.push_back(0);
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof(startup));
   startup.cb = sizeof(startup);
-  if (!CreateProcessA(NULL, &writable[0], NULL, NULL, FALSE, 0, NULL, workingFolder, &startup, &info_)) {
+  if (!CreateProcess1251(NULL, commandLine.c_str(), FALSE, 0, workingFolder, &startup, &info_)) {
     ZeroMemory(&info_, sizeof(info_));
   }
 }
@@ -107,10 +107,9 @@ HWND WaitForMessageBox(const char* caption, DWORD ownerProcess, DWORD notProcess
 }
 
 std::string MessageBoxText(HWND box) {
-  char text[4096];
-  text[0] = 0;
-  GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-  return text;
+  WCHAR text[4096] = L"";
+  GetWindowTextW(GetDlgItem(box, kMessageBoxTextId), text, sizeof text / sizeof text[0]);
+  return WideToText(text);
 }
 
 void PressButton(HWND box, int id) {
@@ -126,7 +125,7 @@ REGSAM InstallerView() {
 
 void CreateRegistryKey(HKEY root, const std::string& key) {
   HKEY opened;
-  if (RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_WRITE | InstallerView(), NULL, &opened, NULL) ==
+  if (RegCreateKeyEx1251(root, key.c_str(), 0, KEY_WRITE | InstallerView(), &opened, NULL) ==
       ERROR_SUCCESS)
     RegCloseKey(opened);
 }
@@ -134,11 +133,9 @@ void CreateRegistryKey(HKEY root, const std::string& key) {
 void SetRegistryText(HKEY root, const std::string& key, const char* name, const std::string& value, REGSAM view,
                      DWORD type) {
   HKEY opened;
-  if (RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_WRITE | view, NULL, &opened, NULL) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyEx1251(root, key.c_str(), 0, KEY_WRITE | view, &opened, NULL) != ERROR_SUCCESS)
     return;
-  RegSetValueExA(opened, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
+  RegSetTextValue1251(opened, name, value.c_str(), type);
   RegCloseKey(opened);
 }
 
@@ -146,8 +143,8 @@ bool ReadRegistryText(HKEY root, const std::string& key, const char* name, std::
   char buffer[1024];
   DWORD size = sizeof(buffer) - 1;
   HKEY opened;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | InstallerView(), &opened) != ERROR_SUCCESS) return false;
-  LONG status = RegQueryValueExA(opened, name, NULL, NULL, reinterpret_cast<BYTE*>(buffer), &size);
+  if (RegOpenKeyEx1251(root, key.c_str(), 0, KEY_READ | InstallerView(), &opened) != ERROR_SUCCESS) return false;
+  LONG status = RegQueryValueEx1251(opened, name, NULL, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(opened);
   if (status != ERROR_SUCCESS) return false;
   buffer[size] = 0;
@@ -157,25 +154,26 @@ bool ReadRegistryText(HKEY root, const std::string& key, const char* name, std::
 
 bool RegistryKeyExists(HKEY root, const std::string& key, REGSAM view) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyEx1251(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return false;
   RegCloseKey(opened);
   return true;
 }
 
 bool RegistryValueExists(HKEY root, const std::string& key, const char* name) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | InstallerView(), &opened) != ERROR_SUCCESS) return false;
-  LONG status = RegQueryValueExA(opened, name, NULL, NULL, NULL, NULL);
+  if (RegOpenKeyEx1251(root, key.c_str(), 0, KEY_READ | InstallerView(), &opened) != ERROR_SUCCESS) return false;
+  DWORD size = 0;
+  LONG status = RegQueryValueEx1251(opened, name, NULL, NULL, &size);
   RegCloseKey(opened);
   return status == ERROR_SUCCESS;
 }
 
 void DeleteRegistryTree(HKEY root, const std::string& key, REGSAM view) {
   HKEY opened;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &opened) != ERROR_SUCCESS) return;
-  RegDeleteTreeA(opened, NULL);
+  if (RegOpenKeyEx1251(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &opened) != ERROR_SUCCESS) return;
+  RegDeleteTreeW(opened, NULL);
   RegCloseKey(opened);
-  RegDeleteKeyExA(root, key.c_str(), view, 0);
+  RegDeleteKeyEx1251(root, key.c_str(), view);
 }
 
 std::string ReportValue(const std::string& report, const std::string& key) {

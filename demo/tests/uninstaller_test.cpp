@@ -729,8 +729,8 @@ TEST_F(UninstallerRun, RemovesTheFilesOfEveryEarlierWorkFolder) {
 
   EXPECT_EQ(1u, RunQuiet()) << reportText_;
   bool baitKept = ReadFileText(bait) == "not Vantorel's";
-  DeleteFileA(bait.c_str());
-  RemoveDirectoryA(ParentOf(bait).c_str());
+  DeleteFile1251(bait.c_str());
+  RemoveDirectory1251(ParentOf(bait).c_str());
 
   ExpectListedFilesGone();
   EXPECT_FALSE(FileExists(earlier + "\\workdir\\serviceinfo"));
@@ -827,8 +827,8 @@ TEST_P(UninstallerEditedWorkpath, TheFolderItNamesIsLeftAlone) {
   EXPECT_EQ(1u, RunQuiet()) << reportText_;
   bool kept = ReadFileText(bait) == "not Vantorel's";
   if (!c.logNamesOtherFolder) {
-    DeleteFileA(bait.c_str());
-    RemoveDirectoryA(ParentOf(bait).c_str());
+    DeleteFile1251(bait.c_str());
+    RemoveDirectory1251(ParentOf(bait).c_str());
   }
 
   EXPECT_TRUE(kept) << bait;

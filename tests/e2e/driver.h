@@ -185,11 +185,14 @@ std::string DescribeWindows(const Process& process);
 
 // Checks that fail with a message that says what was expected and seen.
 void ExpectText(HWND dialog, int id, const char* expected, Caller at = {});
+void ExpectMessageBoxText(HWND box, const std::string& expected, Caller at = {});
 void ExpectEnabled(HWND dialog, int id, bool expected, Caller at = {});
 void ExpectChecked(HWND dialog, int id, bool expected, Caller at = {});
 void ExpectFocus(const Process& process, HWND dialog, int id, Caller at = {});
 // Waits until the button is checked (a posted click takes its turn).
 void WaitChecked(HWND dialog, int id, DWORD timeoutMs = kWaitMs, Caller at = {});
+// Marks a mode on the mode page, waits until it is checked, presses "Далее >".
+void ChooseMode(HWND page, int modeId, Caller at = {});
 
 // ---------------------------------------------------------------- test hold
 

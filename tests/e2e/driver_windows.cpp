@@ -280,6 +280,12 @@ void ExpectText(HWND dialog, int id, const char* expected, Caller at) {
   if (seen != expected) Fail("%s reads \"%s\", expected \"%s\"", DescribeControl(dialog, id).c_str(), seen.c_str(), expected);
 }
 
+void ExpectMessageBoxText(HWND box, const std::string& expected, Caller at) {
+  CheckCaller caller(at);
+  std::string seen = MessageBoxText(box);
+  if (seen != expected) Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", seen.c_str(), expected.c_str());
+}
+
 void ExpectEnabled(HWND dialog, int id, bool expected, Caller at) {
   CheckCaller caller(at);
   if (Enabled(dialog, id) != expected)
@@ -307,4 +313,11 @@ void WaitChecked(HWND dialog, int id, DWORD timeoutMs, Caller at) {
     if (GetTickCount() - start > timeoutMs) Fail("control %d is not checked after %lu ms", id, timeoutMs);
     Sleep(kPollMs);
   }
+}
+
+void ChooseMode(HWND page, int modeId, Caller at) {
+  CheckCaller caller(at);
+  Click(page, modeId);
+  WaitChecked(page, modeId);
+  Click(page, IDC_MODE_NEXT);
 }

@@ -290,9 +290,7 @@ void RunWithoutInstalling() {
     Process setup = StartInstaller(environment, c.installer);
     Step("%s: mark \"Запустить\" and press \"Далее >\"", c.what);
     HWND modePage = WaitPage(setup, kModePage);
-    Click(modePage, IDC_MODE_RUN);
-    WaitChecked(modePage, IDC_MODE_RUN);
-    Click(modePage, IDC_MODE_NEXT);
+    ChooseMode(modePage, IDC_MODE_RUN);
     DWORD code = setup.WaitExit(kRunMs);
     if (code != 0) Fail("the installer ended with exit code %lu after the run", code);
     ExpectApplicationReport(WaitApplicationReport(report), runDir, runDir);

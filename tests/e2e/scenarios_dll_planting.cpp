@@ -114,9 +114,7 @@ void NoPlantedDllIsLoaded(const std::string& build) {
 
   // The progress page is the one that needs comctl32 (its bars); go there.
   Step("mark \"Запустить\" and press \"Далее >\"");
-  Click(page, IDC_MODE_RUN);
-  WaitChecked(page, IDC_MODE_RUN);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_RUN);
   Step("wait for the progress page or an error message");
   DWORD start = GetTickCount();
   while (!FindPage(setup, kProgressPage) && !FindMessageBox(setup, "Ошибка")) {

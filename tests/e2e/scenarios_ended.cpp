@@ -550,9 +550,7 @@ void RemoveWithOnlyTheUninstallerMissing() {
   if (!DeleteFileIfAny(folders.installDir + "\\Uninstall.exe")) Fail("cannot delete Uninstall.exe");
   Process setup = StartInstaller();
   HWND page = WaitPage(setup, kModePage);
-  Click(page, IDC_MODE_REMOVE);
-  WaitChecked(page, IDC_MODE_REMOVE);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_REMOVE);
   HWND question = WaitMessageBox(setup, kNoUninstallerCaption);
   std::string expected = "Программа удаления Vantorel не найдена в папке:\n" + folders.installDir +
                          "\n\nУдалить Vantorel по записи об установке (файлы, которые записала установка, её рабочие "
@@ -600,9 +598,7 @@ void RunsUninstallerRemovesNothing() {
   });
   Process setup = StartInstaller(ApplicationReportEnvironment(ScratchFolder("vantorel-e2e-run") + "\\report.txt"));
   HWND page = WaitPage(setup, kModePage);
-  Click(page, IDC_MODE_RUN);
-  WaitChecked(page, IDC_MODE_RUN);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_RUN);
   if (setup.WaitExit(kRunMs) != 0) Fail("the installer did not end with 0 after Run");
   EndRunningApplications();
   std::vector<std::string> before = ListFilesBeneath(runDir);

@@ -682,14 +682,11 @@ void RemoveWithFilesGone() {
     Process setup = StartInstaller();
     Step("mark \"Удалить\", press \"Далее >\"");
     HWND page = WaitPage(setup, kModePage);
-    Click(page, IDC_MODE_REMOVE);
-    WaitChecked(page, IDC_MODE_REMOVE);
-    Click(page, IDC_MODE_NEXT);
+    ChooseMode(page, IDC_MODE_REMOVE);
     HWND box = WaitMessageBox(setup, kRemoveCaption);
     std::string expected = "Файлы установленной программы не найдены:\n" + installDir +
                            "\n\nУдалить то, что осталось от установки (запись в списке программ, ярлыки и типы файлов)?";
-    if (MessageBoxText(box) != expected)
-      Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+    ExpectMessageBoxText(box, expected);
     if (MessageBoxButtons(box) != std::vector<int>{IDYES, IDNO}) Fail("the message does not offer Yes and No alone");
     PressMessageBoxButton(box, answer);
     ExpectExit0(setup, what);
@@ -724,15 +721,12 @@ void RemoveWithoutUninstallerRemovesByTheRecord() {
   WriteWholeFile(mine, "the user's");
   Process setup = StartInstaller();
   HWND page = WaitPage(setup, kModePage);
-  Click(page, IDC_MODE_REMOVE);
-  WaitChecked(page, IDC_MODE_REMOVE);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_REMOVE);
   HWND box = WaitMessageBox(setup, kRemoveCaption);
   std::string expected = "Программа удаления Vantorel не найдена в папке:\n" + installDir +
                          "\n\nУдалить Vantorel по записи об установке (файлы, которые записала установка, её рабочие "
                          "данные, ярлыки, типы файлов и запись в списке программ)?";
-  if (MessageBoxText(box) != expected)
-    Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+  ExpectMessageBoxText(box, expected);
   PressMessageBoxButton(box, IDYES);
   ExpectExit0(setup, "Yes");
   Step("check what is left");
@@ -787,9 +781,7 @@ void RemoveWithoutUninstallerOrLogSaysTheFilesStay() {
 
     Process setup = StartInstaller();
     HWND page = WaitPage(setup, kModePage);
-    Click(page, IDC_MODE_REMOVE);
-    WaitChecked(page, IDC_MODE_REMOVE);
-    Click(page, IDC_MODE_NEXT);
+    ChooseMode(page, IDC_MODE_REMOVE);
     HWND box = WaitMessageBox(setup, kRemoveCaption);
     std::string expected = "Программа удаления Vantorel не найдена в папке:\n" + installDir + "\n\n" + c.logText +
                            ", поэтому файлы программы и рабочие данные останутся. Удалить запись в списке программ, "
@@ -834,9 +826,7 @@ void RemoveWithoutUninstallerLeavesAShortcutThatIsNotOurs() {
   RegWriteText(HKEY_LOCAL_MACHINE, kUninstallKey, "TableShortcut", mine, kView64);
   Process setup = StartInstaller();
   HWND page = WaitPage(setup, kModePage);
-  Click(page, IDC_MODE_REMOVE);
-  WaitChecked(page, IDC_MODE_REMOVE);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_REMOVE);
   PressMessageBoxButton(WaitMessageBox(setup, kRemoveCaption), IDYES);
   ExpectExit0(setup, "Yes");
   if (!FileExists(mine) || ReadWholeFile(mine) != "the user's") Fail("Remove deleted %s", mine.c_str());
@@ -891,16 +881,13 @@ void RepairOfAFolderWithoutAnInstallationRefused() {
   Process setup = StartInstaller();
   HWND page = WaitPage(setup, kModePage);
   Step("mark \"Восстановить\", press \"Далее >\"");
-  Click(page, IDC_MODE_REPAIR);
-  WaitChecked(page, IDC_MODE_REPAIR);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_REPAIR);
   HWND box = WaitMessageBox(setup, kErrorCaption);
   std::string expected = "В папке\n" + folder +
                          "\nнет установленного Vantorel (ни журнала установки, ни файла workpath, ни его программы "
                          "удаления Uninstall.exe), поэтому восстанавливать нечего: запись об установке называет "
                          "чужую папку. Выберите \"Установить\", чтобы установить Vantorel заново. Ничего не изменено.";
-  if (MessageBoxText(box) != expected)
-    Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), expected.c_str());
+  ExpectMessageBoxText(box, expected);
   PressMessageBoxButton(box, IDOK);
   WaitHidden(box, "the refusal");
   Settle(page);

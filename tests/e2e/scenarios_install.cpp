@@ -456,9 +456,7 @@ void BackThenRun() {
   // progress page follows the placement saved when Install went forward.
   SetWindowPos(modePage, NULL, kSecond.x, kSecond.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Step("mark \"Запустить\", press \"Далее >\"");
-  Click(modePage, IDC_MODE_RUN);
-  WaitChecked(modePage, IDC_MODE_RUN);
-  Click(modePage, IDC_MODE_NEXT);
+  ChooseMode(modePage, IDC_MODE_RUN);
   HWND progressPage = WaitPage(setup, kProgressPage);
   GetWindowRect(progressPage, &rect);
   if (rect.left != kFirst.x || rect.top != kFirst.y)

@@ -411,9 +411,7 @@ void DamagedInstallerWritesNothing() {
     environment.push_back("TEMP=" + root);
     Process run = StartInstaller(environment, exe);
     HWND modePage = WaitPage(run, kModePage);
-    Click(modePage, IDC_MODE_RUN);
-    WaitChecked(modePage, IDC_MODE_RUN);
-    Click(modePage, IDC_MODE_NEXT);
+    ChooseMode(modePage, IDC_MODE_RUN);
     if (run.WaitExit(kRunMs) != 0) Fail("the copy without damage did not end with exit code 0");
     std::string target = root + "\\Orvelstane\\Vantorel_Temp";
     ExpectApplicationReport(WaitApplicationReport(root + "\\report.txt"), target, target);
@@ -439,9 +437,7 @@ void DamagedInstallerWritesNothing() {
     Step("%s: Run without installing", damage.what);
     Process run = StartInstaller({"TEMP=" + target}, exe);
     HWND modePage = WaitPage(run, kModePage);
-    Click(modePage, IDC_MODE_RUN);
-    WaitChecked(modePage, IDC_MODE_RUN);
-    Click(modePage, IDC_MODE_NEXT);
+    ChooseMode(modePage, IDC_MODE_RUN);
     ExpectDamageRefused(run, damage.what);
     ExpectNothingWritten(target, damage.what);
   }

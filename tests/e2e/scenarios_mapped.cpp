@@ -141,12 +141,9 @@ void ExpectRepairRefused(const std::vector<std::string>& environment, const std:
   } else {
     HWND page = WaitPage(setup, kModePage);
     Step("mark \"Восстановить\", press \"Далее >\"");
-    Click(page, IDC_MODE_REPAIR);
-    WaitChecked(page, IDC_MODE_REPAIR);
-    Click(page, IDC_MODE_NEXT);
+    ChooseMode(page, IDC_MODE_REPAIR);
     HWND box = WaitMessageBox(setup, "Ошибка");
-    if (MessageBoxText(box) != refusal)
-      Fail("the message reads\n\"%s\"\nexpected\n\"%s\"", MessageBoxText(box).c_str(), refusal.c_str());
+    ExpectMessageBoxText(box, refusal);
     PressMessageBoxButton(box, IDOK);
     WaitHidden(box, "the refusal");
     Settle(page);

@@ -261,9 +261,7 @@ void RunReportsTemporaryFolder() {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   Step("mark \"Запустить\" and press \"Далее >\"");
-  Click(page, IDC_MODE_RUN);
-  WaitChecked(page, IDC_MODE_RUN);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_RUN);
   Step("wait for the installer to end after the run");
   DWORD code = setup.WaitExit(kWorkMs);
   if (code != 0) Fail("the installer ended with exit code %lu after the run, expected 0", code);

@@ -47,9 +47,7 @@ void RunIsRefused(const char* temp, const std::string& link) {
   Step("wait for the mode page");
   HWND page = WaitPage(setup, kModePage);
   Step("mark \"Запустить\" and press \"Далее >\"");
-  Click(page, IDC_MODE_RUN);
-  WaitChecked(page, IDC_MODE_RUN);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_RUN);
   Step("wait for the refusal");
   HWND box = WaitMessageBox(setup, kError, kRunMs);
   ExpectRefusal(box, std::string(kRefusedText) + "\n" + link);

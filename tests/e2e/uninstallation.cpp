@@ -185,9 +185,7 @@ HWND ChooseRemove(const std::string& installDir, Uninstallation* run, const std:
   HWND page = WaitPage(setup, kModePage);
   ExpectEnabled(page, IDC_MODE_REMOVE, true);
   Step("mark \"Удалить\" and press \"Далее >\"");
-  Click(page, IDC_MODE_REMOVE);
-  WaitChecked(page, IDC_MODE_REMOVE);
-  Click(page, IDC_MODE_NEXT);
+  ChooseMode(page, IDC_MODE_REMOVE);
   Step("wait for the installer to end after Remove");
   DWORD code = setup.WaitExit(kWaitMs);
   if (code != 0) Fail("the installer ended with exit code %lu after Remove, expected 0", code);

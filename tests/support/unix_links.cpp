@@ -36,8 +36,8 @@ bool ShowsAsLink(const std::string& path) {
 }
 
 PlantResult Ask(const std::string& link, const std::string& target, std::string* problem) {
-  char folder[MAX_PATH];
-  DWORD length = GetEnvironmentVariableA("VANTOREL_LINK_REQUESTS", folder, MAX_PATH);
+  WCHAR requests[MAX_PATH];
+  DWORD length = GetEnvironmentVariableW(L"VANTOREL_LINK_REQUESTS", requests, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
     *problem = "no link planter: run through tests/support/with_unix_links.sh";
     return kNoPlanter;
@@ -51,7 +51,7 @@ PlantResult Ask(const std::string& link, const std::string& target, std::string*
   static unsigned serial;
   char name[64];
   wsprintfA(name, "\\%lu-%u", GetCurrentProcessId(), ++serial);
-  std::string base = std::string(folder) + name;
+  std::string base = WideToText(requests) + name;
   std::string request = unixLink + "\n" + unixTarget + "\n";
   HANDLE file = CreateFileW(TextToWide(base + ".part").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
   DWORD written = 0;

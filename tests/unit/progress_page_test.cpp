@@ -27,6 +27,7 @@
 #include "shell/dll_loading.h"
 #include "shell/messages.h"
 #include "shell/path_text.h"
+#include "shell/platform_text.h"
 #include "shell/state.h"
 #include "tests/unit/scratch_folder.h"
 #include "tests/support/dialogs.h"
@@ -53,10 +54,12 @@ int g_filesFinishedAfterPause;
 std::atomic<int> g_watchersSawNoCancel;
 std::atomic<bool> g_stopWatching;
 
+std::string ControlText(HWND dialog, int id) { return CaptionOf(GetDlgItem(dialog, id)); }
+
 int FilesLeft() {
   int left = 0;
   for (const RecordedFile& file : g_extractedFiles)
-    if (GetFileAttributesA(file.path.c_str()) != INVALID_FILE_ATTRIBUTES) ++left;
+    if (GetFileAttributes1251(file.path.c_str()) != INVALID_FILE_ATTRIBUTES) ++left;
   return left;
 }
 
@@ -145,8 +148,7 @@ DWORD WINAPI AnswerBoxes(LPVOID parameter) {
     // A box already answered may still be on its way out.
     if (box && box != answered) {
       std::string caption = CaptionOf(box);
-      char text[1024] = "";
-      GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
+      std::string text = CaptionOf(GetDlgItem(box, kMessageBoxTextId));
       if (caption == "Установка Vantorel") {
         g_questions.push_back(text);
         PostMessageA(box, WM_COMMAND, answerer->answer, 0);
@@ -170,18 +172,18 @@ class ProgressPageTest : public ::testing::Test {
     g_mode = kModeRepair;
     scratch = ScratchFolderPath("progress");
     RemoveTree(scratch);
-    ASSERT_TRUE(CreateDirectoryA(scratch.c_str(), NULL));
+    ASSERT_TRUE(CreateDirectory1251(scratch.c_str(), NULL));
     CopyPath(g_installDir, (scratch + "\\install").c_str());
     CopyPath(g_workDir, (scratch + "\\work").c_str());
-    ASSERT_TRUE(CreateDirectoryA(g_installDir, NULL));
-    ASSERT_TRUE(CreateDirectoryA(g_workDir, NULL));
+    ASSERT_TRUE(CreateDirectory1251(g_installDir, NULL));
+    ASSERT_TRUE(CreateDirectory1251(g_workDir, NULL));
     // A Repair finds its installation still there when it begins.
     HKEY entry;
     // In the native view, where the record reads it (the flag is ignored
     // on a 32-bit system).
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, NULL, 0,
-                                             KEY_SET_VALUE | KEY_WOW64_64KEY, NULL, &entry, NULL));
-    RegSetValueExA(entry, "InstallLocation", 0, REG_SZ, (const BYTE*)g_installDir, lstrlenA(g_installDir) + 1);
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx1251(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0,
+                                                KEY_SET_VALUE | KEY_WOW64_64KEY, &entry, NULL));
+    RegSetTextValue1251(entry, "InstallLocation", g_installDir);
     RegCloseKey(entry);
     ASSERT_TRUE(WriteWorkpathFile(g_installDir, g_workDir));
     WNDCLASSA windowClass = {};
@@ -218,7 +220,7 @@ class ProgressPageTest : public ::testing::Test {
   // after the first was written in full, so there is something to roll back.
   void BlockWorkData() {
     std::string blocker = std::string(g_workDir) + "\\workdir";
-    HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    HANDLE file = CreateFile1251(blocker.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     CloseHandle(file);
   }
@@ -228,7 +230,7 @@ class ProgressPageTest : public ::testing::Test {
     answerer.answer = answer;
     answerer.stop = false;
     answerer.thread = CreateThread(NULL, 0, AnswerBoxes, &answerer, 0, NULL);
-    page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(IDD_PROGRESS_PAGE), owner, WrappedProgressProc, 0);
+    page = CreateDialogParam1251(g_hInstance, IDD_PROGRESS_PAGE, owner, WrappedProgressProc, 0);
     ASSERT_TRUE(page != NULL);
     // The interface thread's loop, until the page asks to close or the run
     // has been reported and the caption tells the outcome.
@@ -239,9 +241,8 @@ class ProgressPageTest : public ::testing::Test {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
       }
-      char caption[64] = "";
-      GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, caption, sizeof caption);
-      if (std::string(caption) == "Закрыть" || std::string(caption) == "Готово") break;
+      std::string caption = ControlText(page, IDC_PROGRESS_BUTTON);
+      if (caption == "Закрыть" || caption == "Готово") break;
       // Every change the worker makes reaches this thread as a message.
       MsgWaitForMultipleObjects(0, NULL, FALSE, 1000, QS_ALLINPUT);
     }
@@ -280,9 +281,7 @@ TEST_F(ProgressPageTest, PressBetweenWorkerEndAndCompletionAsksInsteadOfClosing)
   EXPECT_EQ("Ошибка: Невозможно создать файл(ы) установки, возможно нет прав", g_errors[0]);
   EXPECT_FALSE(g_extractedFiles.empty());
   EXPECT_EQ(0, FilesLeft());
-  char caption[64] = "";
-  GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, caption, sizeof caption);
-  EXPECT_STREQ("Закрыть", caption);
+  EXPECT_EQ("Закрыть", ControlText(page, IDC_PROGRESS_BUTTON));
   // Only now does the button close the page.
   SendMessageA(page, WM_COMMAND, IDC_PROGRESS_BUTTON, 0);
   EXPECT_TRUE(g_ownerClosed);
@@ -322,14 +321,11 @@ TEST_F(ProgressPageTest, FailedRunIsUndoneBeforeItsMessage) {
   EXPECT_FALSE(g_extractedFiles.empty());
   EXPECT_EQ(0, g_filesLeftAtError[0]) << "files of the run were still there while the message was open";
   EXPECT_FALSE(g_ownerClosed);
-  char text[256] = "";
-  GetDlgItemTextA(page, IDC_PROGRESS_BUTTON, text, sizeof text);
-  EXPECT_STREQ("Закрыть", text);
+  EXPECT_EQ("Закрыть", ControlText(page, IDC_PROGRESS_BUTTON));
   EXPECT_EQ(MAKELONG(IDC_PROGRESS_BUTTON, DC_HASDEFID), SendMessageA(page, DM_GETDEFID, 0, 0));
   EXPECT_EQ(BST_UNCHECKED, SendDlgItemMessageA(page, IDC_PROGRESS_START_APP, BM_GETCHECK, 0, 0));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PROGRESS_START_APP)));
-  GetDlgItemTextA(page, IDC_PROGRESS_FILE_PATH, text, sizeof text);
-  EXPECT_STREQ("Прежнее состояние восстановлено.", text);
+  EXPECT_EQ("Прежнее состояние восстановлено.", ControlText(page, IDC_PROGRESS_FILE_PATH));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ vantorel_add_wine_test(NAME unit.mode_page COMMAND mode_page_test PREFIXES win64
 
 # The progress page with the real worker on the installer's own payload.
 vantorel_add_page_test(progress_page_test progress_page_test.cpp scratch_folder.cpp)
-vantorel_add_wine_test(NAME unit.progress_page COMMAND progress_page_test PREFIXES win64 win32)
+vantorel_add_wine_test(NAME unit.progress_page COMMAND progress_page_test PREFIXES win64 win32 win64cp1252)
 
 # The payload check's thread, which runs the installation too.
 vantorel_add_page_test(payload_thread_test payload_thread_test.cpp)
