@@ -15,9 +15,11 @@
 
 #include <cstdint>
 
-// The least time between two frames, in milliseconds: one of a screen
-// drawn 30 times a second.
-const DWORD kFrameMs = 33;
+// The least time between two frames, in milliseconds: ten a second, which
+// a bar and a file name read as live. Every frame is painted on the page's
+// thread, and under Wine its paints queue at the one system server the
+// worker's file calls go through, so each frame more slows the writing.
+const DWORD kFrameMs = 100;
 
 // The clock that decides when a frame is due: milliseconds that only move
 // forward, read on the worker thread. GetTickCount by default (XP has no
