@@ -67,13 +67,18 @@ bool RegReadText(HKEY root, const char* key, const char* name, std::string* valu
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  FILE* file = _wfopen(TextToWide(path).c_str(), L"rb");
-  if (!file) Fail("cannot read %s", path.c_str());
+  // Shared for deletion too: a file just moved over its name is still held,
+  // with the right to delete it, by the program that moved it, and a reader
+  // that does not share that right is refused until it lets go.
+  HANDLE file = CreateFileW(TextToWide(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) Fail("cannot read %s (error %lu)", path.c_str(), GetLastError());
   std::string content;
   char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-  fclose(file);
+  DWORD got;
+  while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) content.append(buffer, got);
+  CloseHandle(file);
   return content;
 }
 
