@@ -261,17 +261,6 @@ void GoOn(HWND page) {
   OpenProgressPage(page);
 }
 
-void GoBack(HWND page) {
-  HWND modePage = GetParent(page);
-  ShowWindow(page, SW_HIDE);
-  ShowWindow(modePage, SW_SHOW);
-  SetFocus(modePage);
-  UpdateWindow(modePage);
-  // The next forward step from the mode page makes a new page; this one
-  // would only keep its memory.
-  DestroyWindow(page);
-}
-
 }  // namespace
 
 INT_PTR CALLBACK FolderDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
@@ -294,7 +283,7 @@ INT_PTR CALLBACK FolderDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
           GoOn(page);
           return TRUE;
         case IDC_FOLDER_BACK:
-          GoBack(page);
+          ReturnToOwnerPage(page);
           return FALSE;
         case IDC_FOLDER_CANCEL:
           SendMessageA(page, WM_CLOSE, 0, 0);

@@ -10,6 +10,33 @@ namespace {
 
 const char kPageOpenFailedText[] = "Не удалось открыть страницу установщика";
 
+// Under Wine every top-level window holds a surface as large as itself,
+// about a megabyte for a page, for as long as it has an area, hidden or
+// shown; and the device contexts that last drew the window and its controls
+// (their client areas and their frames) keep that surface too until they
+// are next asked for, also after the window is destroyed. So a page that is
+// left is hidden, given no area, and its device contexts are asked for once
+// while it has none, before the page shown in its place draws: the pages
+// never hold more than one surface between them.
+const UINT kSizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE;
+
+BOOL CALLBACK LetGoOfSurface(HWND window, LPARAM) {
+  ReleaseDC(window, GetDC(window));
+  ReleaseDC(window, GetWindowDC(window));
+  return TRUE;
+}
+
+void StowPage(HWND page) {
+  ShowWindow(page, SW_HIDE);
+  SetWindowPos(page, NULL, 0, 0, 0, 0, kSizeOnly);
+  LetGoOfSurface(page, 0);
+  EnumChildWindows(page, LetGoOfSurface, 0);
+}
+
+// The size of the page that waits, stowed, for "< Назад": only the mode
+// page opens a page that goes back, so there is one at a time.
+SIZE waitingPageSize;
+
 HWND CreatePage(HWND page, HWND owner, int templateId, DLGPROC procedure) {
   HWND next = CreateDialogParam1251(g_hInstance, templateId, owner, procedure, 0);
   if (!next) MessageBox1251(page, kPageOpenFailedText, kErrorCaption, MB_OK);
@@ -21,7 +48,11 @@ HWND CreatePage(HWND page, HWND owner, int templateId, DLGPROC procedure) {
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure) {
   HWND next = CreatePage(page, page, templateId, procedure);
   if (!next) return false;
-  ShowWindow(page, SW_HIDE);
+  RECT rect;
+  GetWindowRect(page, &rect);
+  waitingPageSize.cx = rect.right - rect.left;
+  waitingPageSize.cy = rect.bottom - rect.top;
+  StowPage(page);
   ShowWindow(next, SW_SHOW);
   return true;
 }
@@ -33,15 +64,25 @@ bool OpenProgressPage(HWND page) {
   while (GetParent(GetParent(modePage))) modePage = GetParent(modePage);
   HWND next = CreatePage(page, GetParent(modePage), IDD_PROGRESS_PAGE, ProgressDlgProc);
   if (!next) return false;
-  // Nothing goes back from the progress page, and under Wine every
-  // top-level window that was ever shown keeps a surface of about a
-  // megabyte until it is destroyed: the pages left go before the progress
-  // page is shown and has a surface of its own. The folder page goes with
+  // Nothing goes back from the progress page. The folder page goes with
   // its owner.
-  ShowWindow(page, SW_HIDE);
+  StowPage(page);
   DestroyWindow(modePage);
   ShowWindow(next, SW_SHOW);
   return true;
+}
+
+void ReturnToOwnerPage(HWND page) {
+  HWND ownerPage = GetParent(page);
+  StowPage(page);
+  // Where it stood, as large as it was.
+  SetWindowPos(ownerPage, NULL, 0, 0, waitingPageSize.cx, waitingPageSize.cy, kSizeOnly);
+  ShowWindow(ownerPage, SW_SHOW);
+  SetFocus(ownerPage);
+  UpdateWindow(ownerPage);
+  // The next forward step from the owner page makes a new page; this one
+  // would only keep its memory.
+  DestroyWindow(page);
 }
 
 bool OpenFirstPage(HWND ownerWindow) {

@@ -32,7 +32,8 @@ void StartProgram(HWND page, const char* folder, const char* programName, const 
 void RemoveWithoutUninstaller(HWND page, const char* installDir, const char* caption);
 
 // Creates the next page from its template, owned by this page, hides this
-// page and shows the new one. When the page cannot be created this page
+// page and shows the new one; this page is kept, without its area, for
+// "< Назад" (ReturnToOwnerPage). When the page cannot be created this page
 // stays shown and the user is told; returns false then.
 bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
 
@@ -41,6 +42,10 @@ bool OpenNextPage(HWND page, int templateId, DLGPROC procedure);
 // new one: the caller must not touch its page afterwards. When the page cannot be
 // created this page stays shown and the user is told; returns false then.
 bool OpenProgressPage(HWND page);
+
+// "< Назад": hides this page, shows the page that opened it where it stood,
+// with its choices and focus as they were, and destroys this page.
+void ReturnToOwnerPage(HWND page);
 
 // Shows why the pages cannot go on with the chosen folders, under
 // "Ошибка". A damaged installer then ends: no other choice would mend it.

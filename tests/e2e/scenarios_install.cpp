@@ -442,6 +442,8 @@ void BackThenRun() {
   GetWindowRect(modePage, &rect);
   if (rect.left != kFirst.x || rect.top != kFirst.y)
     Fail("the mode page did not move (at %ld,%ld)", rect.left, rect.top);
+  const RECT modeRect = rect;
+  const HWND firstModePage = modePage;
   HWND folderPage = OpenFolderPage(setup, IDC_MODE_INSTALL);
   Step("the folder page where the mode page stood");
   GetWindowRect(folderPage, &rect);
@@ -452,6 +454,13 @@ void BackThenRun() {
   // The next "Далее >" makes a new folder page.
   WaitDestroyed(folderPage, "the folder page left by \"< Назад\"");
   modePage = WaitPage(setup, kModePage);
+  // The same page, of the same size where it stood, although it waited
+  // without an area while the folder page was shown.
+  if (modePage != firstModePage) Fail("\"< Назад\" showed a new mode page");
+  GetWindowRect(modePage, &rect);
+  if (!EqualRect(&rect, &modeRect))
+    Fail("the mode page came back at %ld,%ld-%ld,%ld; it stood at %ld,%ld-%ld,%ld", rect.left, rect.top, rect.right,
+         rect.bottom, modeRect.left, modeRect.top, modeRect.right, modeRect.bottom);
   // Moved again: nothing is saved on the way back or by Run, so the
   // progress page follows the placement saved when Install went forward.
   SetWindowPos(modePage, NULL, kSecond.x, kSecond.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
