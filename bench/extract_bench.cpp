@@ -7,7 +7,7 @@
 //
 //   vbench_extract TARGET [RUNS]
 //
-// Every run measures four ways, in rotating order, each into the emptied
+// Every run measures four ways, in a balanced order, each into the emptied
 // folders TARGET\app (resource 109) and TARGET\work (resource 110):
 //   page    as in the installer: the worker thread sends every control
 //           message across threads to the page, whose thread runs the one
@@ -463,9 +463,13 @@ int main(int argc, char** argv) {
                      [](const Payload&) { return RunNoPage(); }, RunFloor};
   const char* names[kWays] = {"page", "inline", "nopage", "floor"};
   std::vector<Sample> samples[kWays];
+  // Each way comes first once in four runs and after each of the others
+  // once (a balanced Latin square): a way is never always the one to follow
+  // the same other, whose deleted files the disk may still be settling.
+  const int kOrder[kWays][kWays] = {{0, 1, 3, 2}, {1, 2, 0, 3}, {2, 3, 1, 0}, {3, 0, 2, 1}};
   for (int r = 0; r < runs; ++r) {
     for (int k = 0; k < kWays; ++k) {
-      int w = (r + k) % kWays;
+      int w = kOrder[r % kWays][k];
       ClearTarget();
       samples[w].push_back(ways[w](payload));
       fprintf(stderr, "vbench_extract: run %d of %d, %s: %.0f ms\n", r + 1, runs, names[w],
