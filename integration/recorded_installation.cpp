@@ -8,8 +8,6 @@
 
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributes1251(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // The folder Run without installing writes into: TEMP and the run suffix.
 bool IsRunFolder(const std::string& folder) {
   size_t suffix = sizeof(kRunFolderSuffix) - 1;
@@ -29,14 +27,14 @@ bool ReadRecordedInstallation(const char* folder, RecordedInstallation* installa
   installation->entryIsOurs =
       installation->entry.present &&
       SameRecordFolder(LongFolderForm(installation->entry.installLocation.c_str()).c_str(), installDir);
-  installation->hasUninstaller = Exists(installation->installDir + "\\" + kUninstallerFileName);
+  installation->hasUninstaller = PathExists((installation->installDir + "\\" + kUninstallerFileName).c_str());
 
   bool logPresent = false;
   installation->hasLog = ReadInstallationLogFile(installDir, &installation->log, &logPresent);
   installation->logDamaged = logPresent && !installation->hasLog;
 
   char workpath[kPathTextBytes];
-  installation->hasWorkpath = WorkpathFilePath(installDir, workpath) && Exists(workpath);
+  installation->hasWorkpath = WorkpathFilePath(installDir, workpath) && PathExists(workpath);
   char text[kPathTextBytes];
   size_t stored = 0;
   char workDir[kPathTextBytes] = "";

@@ -47,7 +47,7 @@ const char kUnspellableTempText[] =
 bool UninstallerIsMissing() {
   char uninstaller[MAX_PATH];
   if (!JoinPath(uninstaller, g_installDir, kUninstallerFileName)) return false;
-  if (GetFileAttributes1251(uninstaller) != INVALID_FILE_ATTRIBUTES) return false;
+  if (PathExists(uninstaller)) return false;
   DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }

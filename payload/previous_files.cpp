@@ -32,14 +32,6 @@ bool KeptName(const char* path, int n, char* name) {
          (n == 0 || AppendPath(name, digit) == S_OK);
 }
 
-bool Exists(const char* path) { return GetFileAttributes1251(path) != INVALID_FILE_ATTRIBUTES; }
-
-void AppendLine(char* text, size_t bytes, const char* line) {
-  size_t used = std::strlen(text);
-  if (used + 1 >= bytes) return;
-  std::snprintf(text + used, bytes - used, "%s%s", used ? "\n" : "", line);
-}
-
 // Which of the kept names this installer gives path's file found is, a name
 // in path's folder: its name, the suffix, at most a digit (0 for none); -1
 // when it is none of them.
@@ -82,7 +74,7 @@ KeepResult Keep(const char* path, char* aside, bool shortcut) {
   // A taken name is never overwritten: it may hold the only intact copy.
   char name[MAX_PATH];
   int n = 0;
-  while (n < kKeptNames && KeptName(path, n, name) && Exists(name)) ++n;
+  while (n < kKeptNames && KeptName(path, n, name) && PathExists(name)) ++n;
   if (n == kKeptNames || !KeptName(path, n, name)) return kCannotKeep;
   KeepResult recorded = Recorded(path, name, shortcut);
   if (recorded != kKept) return recorded;
@@ -237,7 +229,7 @@ KeepResult KeepUsersChangedFile(const char* path, const unsigned char* data, uin
     if (n > 1) std::snprintf(number, sizeof number, "%d", n);
     if (CopyPath(name, path) != S_OK || AppendPath(name, kUserCopySuffix) != S_OK || AppendPath(name, number) != S_OK)
       return kCannotKeep;
-    if (!Exists(name)) break;
+    if (!PathExists(name)) break;
   }
   if (n > kUserCopyNames) return kCannotKeep;
   if (!RecordUserCopy(path, name)) return kNotRecorded;
@@ -301,5 +293,5 @@ bool RollBackFiles(char* unrestored, size_t bytes) {
 
 void DropKeptFiles() {
   for (const RecordedFile& file : g_extractedFiles)
-    if (!file.kept.empty() && Exists(file.kept.c_str())) Drop(file.kept.c_str());
+    if (!file.kept.empty() && PathExists(file.kept.c_str())) Drop(file.kept.c_str());
 }

@@ -52,12 +52,6 @@ REGSAM View(bool is64BitOs) { return REGSAM(RecordRegistryView(is64BitOs)); }
 
 HKEY RootKey(RegistryRoot root) { return root == kRootMachine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT; }
 
-void AppendLine(char* text, size_t bytes, const char* line) {
-  size_t used = std::strlen(text);
-  if (used + 1 >= bytes) return;
-  std::snprintf(text + used, bytes - used, "%s%s", used ? "\n" : "", line);
-}
-
 // The rest of path after folder and a backslash, or NULL when path does not
 // lie below folder. Byte for byte: the run builds its paths from the same
 // folder texts.
@@ -71,8 +65,6 @@ const char* Below(const char* folder, const char* path) {
   }
   return *rest ? rest : NULL;
 }
-
-bool Exists(const char* path) { return GetFileAttributes1251(path) != INVALID_FILE_ATTRIBUTES; }
 
 // The last call failed because there is no such file.
 bool Gone() {
@@ -304,7 +296,7 @@ bool IsRecordedShortcut(const ShellFolders& folders, const char* path) {
 // the run wrote deleted when nothing was there before.
 bool PutBack(const char* path, const char* kept) {
   if (kept[0]) {
-    if (!Exists(kept)) return true;  // never renamed aside, or already back
+    if (!PathExists(kept)) return true;  // never renamed aside, or already back
     bool back = MoveFileEx1251(kept, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
     NoteChangeForTest();
     return back;
@@ -317,7 +309,7 @@ bool PutBack(const char* path, const char* kept) {
 }
 
 void Drop(const char* kept) {
-  if (!kept[0] || !Exists(kept)) return;
+  if (!kept[0] || !PathExists(kept)) return;
   if (!DeleteFile1251(kept)) MoveFileEx1251(kept, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
   NoteChangeForTest();
 }
@@ -517,7 +509,7 @@ bool RecordUserCopy(const char* path, const char* copy) { return RecordBelow(kRe
 bool RecordFolder(const char* folder) {
   char root;
   const char* relative;
-  if (!g_run.underWay || !Rooted(folder, &root, &relative) || Exists(folder)) return true;
+  if (!g_run.underWay || !Rooted(folder, &root, &relative) || PathExists(folder)) return true;
   return RecordBelow(kRecordFolder, folder, NULL);
 }
 bool RecordDeletion(const char* path) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/path_text.h"
 #include "shell/platform_text.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct EndPoint {
 };
 
 bool Present(const EndPoint& point) {
-  if (!point.isKey) return GetFileAttributes1251(point.name) != INVALID_FILE_ATTRIBUTES;
+  if (!point.isKey) return PathExists(point.name);
   HKEY key;
   // The view of the installation's entry: the 64-bit one where there is one
   // (the flag is ignored on a 32-bit system).

@@ -1,5 +1,6 @@
 #include "shell/path_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "payload/payload_limits.h"
@@ -36,6 +37,14 @@ HRESULT AppendPathW(wchar_t* destination, const wchar_t* source) {
 
 bool JoinPath(char* out, const char* folder, const char* name) {
   return BoundedJoin(out, folder, name, kPathTextBytes);
+}
+
+bool PathExists(const char* path) { return GetFileAttributes1251(path) != INVALID_FILE_ATTRIBUTES; }
+
+void AppendLine(char* text, size_t bytes, const char* line) {
+  size_t used = std::strlen(text);
+  if (used + 1 >= bytes) return;
+  std::snprintf(text + used, bytes - used, "%s%s", used ? "\n" : "", line);
 }
 
 bool PathWithinFolder(const char* path, const char* folder) {

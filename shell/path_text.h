@@ -32,6 +32,14 @@ HRESULT AppendPathW(wchar_t* destination, const wchar_t* source);
 // would not fit: a cut path would name some other file.
 bool JoinPath(char* out, const char* folder, const char* name);
 
+// Something, a file or a folder, answers to path.
+bool PathExists(const char* path);
+
+// Adds line to the lines that text holds (its buffer has bytes), after a
+// line feed unless it is the first: a list for a message, cut where the
+// buffer ends.
+void AppendLine(char* text, size_t bytes, const char* line);
+
 // path is folder or lies below it, compared as Windows compares names
 // (without regard to case), whole parts only: "C:\ProgramData\x" lies within
 // "C:\ProgramData", "C:\ProgramDataX" does not. Trailing separators of
